@@ -1,0 +1,47 @@
+# make run  — builds and starts the emulator in run/ (seeded once from filesystem/)
+# make test — builds everything and runs every test, also under ASan+UBSan
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+CMAKE_FLAGS ?=
+ifeq ($(CI),true)
+CMAKE_FLAGS += -DTAVROLIN_WERROR=ON
+endif
+
+.PHONY: all deps build run test unit-test asan-test fuzz-test bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@bash scripts/prepare-run-dir.sh run
+	@cd run && ../$(BUILD)/tavrolin-emu
+
+unit-test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+asan-test: deps
+	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DTAVROLIN_SANITIZE=ON -DTAVROLIN_BENCH=OFF >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -E '^e2e\.'
+
+fuzz-test: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DTAVROLIN_FUZZ=ON -DTAVROLIN_GUI=OFF -DTAVROLIN_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@bash scripts/run-fuzzers.sh $(FUZZ_BUILD)
+
+test: unit-test asan-test fuzz-test
+
+bench: build
+	@bash scripts/run-bench.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

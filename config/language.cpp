@@ -1,0 +1,3 @@
+#include "config/language.h"
+
+void CONFIG_ReadLang(unsigned) {}

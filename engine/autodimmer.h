@@ -1,0 +1,6 @@
+// The backlight auto-dimmer.
+#pragma once
+
+void AUTODIMMER_Init();
+void AUTODIMMER_Check();
+void AUTODIMMER_Update();

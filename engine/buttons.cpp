@@ -1,0 +1,3 @@
+#include "engine/buttons.h"
+
+void BUTTON_Handler() {}

@@ -1,0 +1,4 @@
+// Buttons and key events.
+#pragma once
+
+void BUTTON_Handler();

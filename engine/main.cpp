@@ -1,0 +1,171 @@
+#include "engine/main.h"
+
+#include "config/display.h"
+#include "config/language.h"
+#include "config/model.h"
+#include "config/tx.h"
+#include "display/lcd.h"
+#include "engine/autodimmer.h"
+#include "engine/battery.h"
+#include "engine/buttons.h"
+#include "engine/inputs.h"
+#include "engine/misc.h"
+#include "engine/mixer.h"
+#include "engine/music.h"
+#include "engine/timer.h"
+#include "gui/gui.h"
+#include "pages/pages.h"
+#include "platform/clock.h"
+#include "platform/emu.h"
+#include "platform/sound.h"
+#include "platform/stubs.h"
+#include "protocol/protocol.h"
+#include "telemetry/telemetry.h"
+
+namespace {
+
+constexpr uint32_t ENTER_BUTTON_MASK = 1u << 12;
+constexpr uint32_t SHUTDOWN_TUNE_MS = 700;
+
+bool video_on;
+uint8_t video_standard = 254;
+
+void wait_ms(uint32_t ms)
+{
+    uint32_t start = CLOCK_getms();
+    while (!CLOCK_IsDue(CLOCK_getms(), start + ms))
+        CLOCK_WaitTick();
+}
+
+}  // namespace
+
+void Init()
+{
+    PWR_Init();
+    CLOCK_Init();
+    UART_Initialize();
+    Initialize_ButtonMatrix();
+    SPIFlash_Init();
+    LCD_Init();
+    CHAN_Init();
+    SPITouch_Init();
+    SOUND_Init();
+    BACKLIGHT_Init();
+    BACKLIGHT_Brightness(1);
+    AUTODIMMER_Init();
+    SPI_FlashBlockWriteEnable(1);
+    PPMin_TIM_Init();
+}
+
+void firmware_main()
+{
+    Init();
+    if (PWR_CheckPowerSwitch())
+        PWR_Shutdown();
+    LCD_Clear(0);
+    if ((ScanButtons() & ENTER_BUTTON_MASK) || !FS_Mount(nullptr, "")) {
+        LCD_DrawUSBLogo(24, 12);
+        USB_Connect();
+        LCD_Clear(0);
+        FS_Mount(nullptr, "");
+    }
+    CONFIG_LoadTx();
+    SPI_ProtoInit();
+    CONFIG_ReadDisplay();
+    CONFIG_ReadModel(CONFIG_GetCurrentModel());
+    CONFIG_ReadLang(Transmitter.language);
+    EMU_SetConfigLoaded();
+
+    BACKLIGHT_Brightness(Transmitter.brightness);
+    LCD_Contrast(Transmitter.contrast);
+    LCD_SetFont(Display.Default.font);
+    LCD_SetFontColor(Display.Default.font_color);
+
+    MUSIC_Play(MUSIC_STARTUP);
+
+    GUI_HandleButtons(1);
+    MIXER_Init();
+    PAGE_Init();
+    CLOCK_StartWatchdog();
+
+    priority_ready = 0;
+    CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
+    CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
+    // By the first 100 ms tick the mixer has run about twenty times and
+    // the channels hold valid values.
+    while (!(priority_ready & LOW_PRIORITY_MSK))
+        CLOCK_WaitTick();
+
+    PROTOCOL_InitModules();
+    GUI_DrawScreen();
+
+    for (;;) {
+        if (priority_ready)
+            EventLoop();
+        PWR_Sleep();
+    }
+}
+
+void EventLoop()
+{
+    CLOCK_ResetWatchdog();
+    priority_ready.fetch_and(static_cast<uint8_t>(~MEDIUM_PRIORITY_MSK));
+
+    if (PWR_CheckPowerSwitch()) {
+        if (!(BATTERY_Check() & BATTERY_CRITICAL)) {
+            PAGE_Test();
+            CONFIG_SaveModelIfNeeded();
+            CONFIG_SaveTxIfNeeded();
+        }
+        if (Transmitter.music_shutdown) {
+            MUSIC_Play(MUSIC_SHUTDOWN);
+            wait_ms(SHUTDOWN_TUNE_MS);
+        }
+        PWR_Shutdown();
+    }
+
+    BUTTON_Handler();
+    TOUCH_Handler();
+    INPUT_CheckChanges();
+
+    if (priority_ready & LOW_PRIORITY_MSK) {
+        priority_ready.fetch_and(static_cast<uint8_t>(~LOW_PRIORITY_MSK));
+        PAGE_Event();
+        PROTOCOL_CheckDialogs();
+        TIMER_Update();
+        TELEMETRY_Alarm();
+        BATTERY_Check();
+        AUTODIMMER_Update();
+        VIDEO_Update();
+        GUI_RefreshScreen();
+    }
+}
+
+void VIDEO_Update()
+{
+    bool state = MIXER_SourceAsBoolean(Model.videosrc) != 0;
+    if (state != video_on) {
+        VIDEO_Enable(state);
+        video_on = state;
+        if (state) {
+            VIDEO_SetChannel(Model.videoch);
+            VIDEO_Contrast(Model.video_contrast);
+            VIDEO_Brightness(Model.video_brightness);
+        }
+    }
+    if (video_on) {
+        uint8_t standard = VIDEO_GetStandard();
+        if (standard >= 1 && standard <= 7 && standard != video_standard) {
+            video_standard = standard;
+            VIDEO_SetStandard(standard);
+        }
+        AUTODIMMER_Check();
+    }
+}
+
+void TOUCH_Handler() {}
+
+void medium_priority_cb()
+{
+    MIXER_CalcChannels();
+}

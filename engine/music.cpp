@@ -1,0 +1,3 @@
+#include "engine/music.h"
+
+void MUSIC_Play(enum Music) {}

@@ -1,0 +1,3 @@
+#include "engine/timer.h"
+
+void TIMER_Update() {}

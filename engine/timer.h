@@ -1,0 +1,4 @@
+// The model's four timers.
+#pragma once
+
+void TIMER_Update();

@@ -1,0 +1,15 @@
+#include "gui/gui.h"
+
+#include "platform/emu.h"
+
+void GUI_HandleButtons(unsigned) {}
+
+void GUI_DrawScreen()
+{
+    LCD_ForceUpdate();
+}
+
+void GUI_RefreshScreen()
+{
+    LCD_ForceUpdate();
+}

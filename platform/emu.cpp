@@ -1,0 +1,340 @@
+#include "platform/emu.h"
+
+#include <cstring>
+
+#include "config/model.h"
+#include "config/tx.h"
+#include "display/lcd.h"
+#include "platform/clock.h"
+#include "platform/host.h"
+
+EmuState gui;
+int32_t calibration[4] = {65536, 65536, 0, 0};
+const char *const tx_stick_names[4] = {"RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H"};
+uint8_t changed;
+
+namespace {
+
+// Position in this list = bit in gui.buttons = button number - 1.
+constexpr int button_keys[] = {
+    'A', 'Q', 'D', 'E', 'S', 'W', 'F', 'R',
+    EMU_KEY_LEFT, EMU_KEY_RIGHT, EMU_KEY_DOWN, EMU_KEY_UP, EMU_KEY_RETURN, EMU_KEY_ESCAPE,
+};
+
+enum KeyAction { ANALOG_UP, ANALOG_DOWN, SWITCH_CYCLE };
+struct KeyBinding {
+    int key;
+    KeyAction action;
+    int index;  // analog or switch counter
+};
+constexpr KeyBinding keyboard_table[] = {
+    {'q', ANALOG_UP, 2},    {'a', ANALOG_DOWN, 2}, {'w', ANALOG_UP, 1},    {'s', ANALOG_DOWN, 1},
+    {'e', ANALOG_UP, 0},    {'d', ANALOG_DOWN, 0}, {'r', ANALOG_UP, 3},    {'f', ANALOG_DOWN, 3},
+    {'o', ANALOG_UP, 4},    {'l', ANALOG_DOWN, 4}, {'p', ANALOG_UP, 5},    {';', ANALOG_DOWN, 5},
+    {'t', ANALOG_UP, 6},    {'g', ANALOG_DOWN, 6}, {'y', ANALOG_UP, 7},    {'h', ANALOG_DOWN, 7},
+    {'u', ANALOG_UP, 8},    {'j', ANALOG_DOWN, 8}, {'i', ANALOG_UP, 9},    {'k', ANALOG_DOWN, 9},
+    {'x', SWITCH_CYCLE, 0}, {'v', SWITCH_CYCLE, 1}, {'c', SWITCH_CYCLE, 2}, {'z', SWITCH_CYCLE, 4},
+    {'b', SWITCH_CYCLE, 5}, {'n', SWITCH_CYCLE, 6}, {'m', SWITCH_CYCLE, 7}, {',', SWITCH_CYCLE, 8},
+};
+constexpr int ANALOG_MAX = 10;
+constexpr int SWITCH_COUNTS = 6;
+
+// Which button bit each held physical key set, so that its release clears
+// that bit even if Shift changed in between.
+struct HeldKey {
+    int code;
+    int bit;
+};
+HeldKey held_keys[16];
+
+bool config_loaded;
+
+void remember_held(int code, int bit)
+{
+    for (HeldKey &h : held_keys) {
+        if (h.code == code) {
+            h.bit = bit;
+            return;
+        }
+    }
+    for (HeldKey &h : held_keys) {
+        if (h.code == 0) {
+            h = {code, bit};
+            return;
+        }
+    }
+}
+
+int take_held(int code)
+{
+    for (HeldKey &h : held_keys) {
+        if (h.code == code && code != 0) {
+            int bit = h.bit;
+            h = {0, 0};
+            return bit;
+        }
+    }
+    return -1;
+}
+
+int lookup_button(const EmuKeyEvent &ev)
+{
+    int bit = ev.text ? get_button(ev.text, ev.shift) : -1;
+    if (bit < 0)
+        bit = get_button(ev.code, ev.shift);
+    return bit;
+}
+
+bool is_power_key(const EmuKeyEvent &ev)
+{
+    return ev.text == '\\' || ev.text == '\'' || ev.code == '\\' || ev.code == '\'';
+}
+
+// The three-position switch positions read from a press counter.
+int32_t three_position(int32_t counter, int position)
+{
+    return counter % 3 == position ? 10000 : -10000;
+}
+
+int32_t two_position(int32_t counter, int position)
+{
+    bool even = counter % 2 == 0;
+    return (position == 0) == even ? 10000 : -10000;
+}
+
+int32_t analog(int index)
+{
+    return gui.analogs[index] * 2000 - 10000;
+}
+
+}  // namespace
+
+void EMU_Reset()
+{
+    memset(&gui, 0, sizeof(gui));
+    memset(held_keys, 0, sizeof(held_keys));
+}
+
+int get_button(int key, bool shift)
+{
+    if (shift && key >= 'a' && key <= 'z')
+        key -= 32;
+    for (unsigned i = 0; i < sizeof(button_keys) / sizeof(button_keys[0]); i++) {
+        if (button_keys[i] == key)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void EMU_KeyDown(const EmuKeyEvent &ev)
+{
+    int bit = lookup_button(ev);
+    if (bit >= 0) {
+        gui.buttons |= 1u << bit;
+        remember_held(ev.code, bit);
+        return;
+    }
+    if (is_power_key(ev)) {
+        gui.powerdown = 1;
+        return;
+    }
+    for (const KeyBinding &b : keyboard_table) {
+        if (b.key != ev.code)
+            continue;
+        if (b.action == ANALOG_UP) {
+            if (gui.analogs[b.index] < ANALOG_MAX)
+                gui.analogs[b.index]++;
+        } else if (b.action == ANALOG_DOWN) {
+            if (gui.analogs[b.index] > 0)
+                gui.analogs[b.index]--;
+        } else {
+            gui.switches[b.index] = (gui.switches[b.index] + 1) % SWITCH_COUNTS;
+            if (b.index == 1)
+                gui.switches[3] = gui.switches[1];
+        }
+        return;
+    }
+}
+
+void EMU_KeyUp(const EmuKeyEvent &ev)
+{
+    int bit = take_held(ev.code);
+    if (bit < 0)
+        bit = lookup_button(ev);
+    if (bit >= 0)
+        gui.buttons &= ~(1u << bit);
+}
+
+void EMU_FocusLost()
+{
+    gui.buttons = 0;
+    memset(held_keys, 0, sizeof(held_keys));
+}
+
+void EMU_Touch(int window_x, int window_y)
+{
+    int64_t x = window_x < 0 ? 0 : window_x > LCD_WIDTH - 1 ? LCD_WIDTH - 1 : window_x;
+    int64_t y = window_y - IMAGE_YPOS;
+    y = y < 0 ? 0 : y > LCD_HEIGHT - 1 ? LCD_HEIGHT - 1 : y;
+    gui.touching = 1;
+    gui.touchx = static_cast<uint16_t>(calibration[0] * x / 65536 + calibration[2]);
+    gui.touchy = static_cast<uint16_t>(calibration[1] * y / 65536 + calibration[3]);
+}
+
+void EMU_TouchRelease()
+{
+    gui.touching = 0;
+}
+
+void set_stick_positions()
+{
+    for (int i = 0; i < 4; i++)
+        gui.analogs[i] = 5;
+    if (Transmitter.mode == MODE_1 || Transmitter.mode == MODE_3)
+        gui.analogs[0] = 0;
+    else if (Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4)
+        gui.analogs[2] = 0;
+    for (int i = 4; i < NUM_EMU_ANALOGS; i++)
+        gui.analogs[i] = 5;
+}
+
+void EMU_SetConfigLoaded()
+{
+    config_loaded = true;
+}
+
+void EMU_CloseWindow(bool save)
+{
+    // Before the configuration was loaded there is nothing worth saving, and
+    // the records hold defaults that must not overwrite the user's files.
+    if (save && config_loaded) {
+        CONFIG_SaveModelIfNeeded();
+        CONFIG_SaveTxIfNeeded();
+    }
+    HOST_Exit(0);
+}
+
+int32_t CHAN_ReadInput(int input)
+{
+    switch (input) {
+    case 1: return analog(3);
+    case 2: return analog(2);
+    case 3: return analog(0);
+    case 4: return analog(1);
+    case 6: case 7: return two_position(gui.switches[0], input - 6);
+    case 10: case 11: case 12: return three_position(gui.switches[6], input - 10);
+    case 13: case 14: case 15: return three_position(gui.switches[5], input - 13);
+    case 16: case 17: return two_position(gui.switches[4], input - 16);
+    case 18: case 19: return two_position(gui.switches[1], input - 18);
+    default: return 0;
+    }
+}
+
+int32_t CHAN_ReadRawInput(int input)
+{
+    return CHAN_ReadInput(input);
+}
+
+void CHAN_SetSwitchCfg(const char *text)
+{
+    struct SwitchCfg {
+        const char *text;
+        uint32_t mask;
+    };
+    static constexpr SwitchCfg cfgs[] = {
+        {"3x2", 0},
+        {"2x2", (1u << 22) | (1u << 25)},
+        {"3x1", (1u << 23) | (1u << 24) | (1u << 25)},
+    };
+    uint32_t mask = 0x3F00000;
+    for (const SwitchCfg &c : cfgs) {
+        if (strcmp(text, c.text) == 0)
+            mask = c.mask;
+    }
+    Transmitter.ignore_src = mask;
+}
+
+void CHAN_Init() {}
+
+uint32_t ScanButtons()
+{
+    return gui.buttons;
+}
+
+int PWR_CheckPowerSwitch()
+{
+    HOST_PumpEvents();
+    return gui.powerdown;
+}
+
+int SPITouch_IRQ()
+{
+    return gui.touching;
+}
+
+struct touch SPITouch_GetCoords()
+{
+    return {gui.touchx, gui.touchy, 0, 0};
+}
+
+void SPITouch_Calibrate(int32_t xscale, int32_t yscale, int32_t xoffset, int32_t yoffset)
+{
+    calibration[0] = xscale;
+    calibration[1] = yscale;
+    calibration[2] = xoffset;
+    calibration[3] = yoffset;
+}
+
+void SPITouch_Init() {}
+
+int ReadFlashID()
+{
+    return 0;
+}
+
+void LCD_Init()
+{
+    EMU_Reset();
+    HOST_BuildWindow();
+    gui.last_redraw = CLOCK_getms();
+    gui.init = 1;
+    _lcd_init();
+}
+
+void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, int direction)
+{
+    gui.xstart = static_cast<uint16_t>(x0);
+    gui.xend = static_cast<uint16_t>(x1);
+    gui.ystart = static_cast<uint16_t>(y0);
+    gui.yend = static_cast<uint16_t>(y1);
+    gui.x = static_cast<uint16_t>(x0);
+    if (direction == 0) {
+        gui.y = static_cast<uint16_t>(y0);
+        gui.dir = 1;
+    } else if (direction == 1) {
+        gui.y = static_cast<uint16_t>(y1);
+        gui.dir = -1;
+    }
+    HOST_PumpEvents();
+}
+
+void LCD_DrawPixelXY(unsigned x, unsigned y, uint16_t colour)
+{
+    gui.xstart = static_cast<uint16_t>(x);
+    gui.x = static_cast<uint16_t>(x);
+    gui.y = static_cast<uint16_t>(y);
+    LCD_DrawPixel(colour);
+}
+
+void LCD_DrawStop()
+{
+    changed = 1;
+}
+
+void LCD_ForceUpdate()
+{
+    if (changed) {
+        changed = 0;
+        HOST_ScreenChanged();
+    }
+}

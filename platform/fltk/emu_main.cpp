@@ -1,0 +1,6 @@
+#include "engine/main.h"
+
+int main()
+{
+    firmware_main();
+}

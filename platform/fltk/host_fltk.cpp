@@ -1,0 +1,97 @@
+// The real backend: FLTK window events, the POSIX timer interrupt and the
+// monotonic clock.
+#include <FL/Fl.H>
+
+#include <time.h>
+
+#include <cstdlib>
+
+#include "platform/fltk/interrupt_timer.h"
+#include "platform/fltk/window.h"
+#include "platform/host.h"
+#include "platform/sound.h"
+
+namespace {
+constexpr uint32_t FIRST_EXPIRY_MS = 100;
+constexpr uint32_t SLEEP_MS = 100;
+}  // namespace
+
+uint32_t HOST_Millis()
+{
+    return itimer_millis();
+}
+
+int64_t HOST_UnixSeconds()
+{
+    return static_cast<int64_t>(time(nullptr));
+}
+
+bool HOST_StartInterrupt(void (*isr)())
+{
+    return itimer_start(isr, itimer_millis() + FIRST_EXPIRY_MS);
+}
+
+void HOST_ArmInterrupt(uint32_t due_ms)
+{
+    itimer_arm(due_ms);
+}
+
+void HOST_StopInterrupt()
+{
+    itimer_stop();
+}
+
+void HOST_MaskInterrupt()
+{
+    itimer_mask();
+}
+
+void HOST_UnmaskInterrupt()
+{
+    itimer_unmask();
+}
+
+void HOST_SleepForEvents()
+{
+    // Fl::wait returns at every interrupt signal; keep waiting until the
+    // 100 ms are over or a window event was handled.
+    uint32_t start = itimer_millis();
+    unsigned handled = window_events_handled();
+    for (;;) {
+        int32_t left = static_cast<int32_t>(SLEEP_MS - (itimer_millis() - start));
+        if (left <= 0)
+            return;
+        Fl::wait(left / 1000.0);
+        if (window_events_handled() != handled)
+            return;
+    }
+}
+
+void HOST_PumpEvents()
+{
+    Fl::check();
+}
+
+void HOST_WaitForInterrupt()
+{
+    // A signal ends the sleep early; at most one millisecond otherwise.
+    timespec ts = {0, 1000000};
+    nanosleep(&ts, nullptr);
+}
+
+void HOST_BuildWindow()
+{
+    window_build();
+}
+
+void HOST_ScreenChanged()
+{
+    window_screen_changed();
+}
+
+void HOST_Exit(int status)
+{
+    itimer_stop();
+    SOUND_Shutdown();
+    exit(status);
+}

@@ -1,0 +1,150 @@
+#include "platform/fltk/window.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/inputs.h"
+#include "engine/mixer.h"
+#include "platform/emu.h"
+
+namespace {
+
+class mywin : public Fl_Window {
+public:
+    mywin(int w, int h) : Fl_Window(w, h) {}
+    int handle(int event) override;
+};
+
+class image_box : public Fl_Box {
+public:
+    image_box(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
+    void draw() override { fl_draw_image(&gui.image[0][0], x(), y(), LCD_WIDTH, LCD_HEIGHT, 3, LCD_WIDTH * 3); }
+};
+
+mywin *main_window;
+image_box *image;
+Fl_Output *input_fields[NUM_INPUT_FIELDS];
+Fl_Output *channel_fields[NUM_CHANNEL_FIELDS];
+unsigned events_handled;
+
+EmuKeyEvent key_event()
+{
+    const char *text = Fl::event_text();
+    int first = text && text[0] ? static_cast<unsigned char>(text[0]) : 0;
+    return {first, Fl::event_key(), Fl::event_state(FL_SHIFT) != 0};
+}
+
+int mywin::handle(int event)
+{
+    events_handled++;
+    switch (event) {
+    case FL_PUSH:
+    case FL_DRAG:
+        EMU_Touch(Fl::event_x(), Fl::event_y());
+        return 1;
+    case FL_RELEASE:
+        EMU_TouchRelease();
+        return 1;
+    case FL_FOCUS:
+        return 1;
+    case FL_UNFOCUS:
+        EMU_FocusLost();
+        return 1;
+    case FL_KEYDOWN:
+    case FL_SHORTCUT:
+        redraw();
+        EMU_KeyDown(key_event());
+        return 1;
+    case FL_KEYUP:
+        EMU_KeyUp(key_event());
+        return 1;
+    default:
+        return Fl_Window::handle(event);
+    }
+}
+
+Fl_Output *make_field(int x, int y, int w, const char *label)
+{
+    Fl_Output *o = new Fl_Output(x, y, w, 15);
+    o->textsize(10);
+    o->labelsize(10);
+    o->copy_label(label);
+    o->clear_visible_focus();
+    return o;
+}
+
+void show_percent(Fl_Output *field, int32_t value)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%6.2f%%", value * 100 / 10000.0);
+    if (strcmp(text, field->value()) != 0)
+        field->value(text);
+}
+
+void update_channels(void *)
+{
+    if (!input_fields[0])
+        return;
+    for (int i = 0; i < NUM_INPUT_FIELDS; i++)
+        show_percent(input_fields[i], CHAN_ReadInput(i + 1));
+    for (int i = 0; i < NUM_CHANNEL_FIELDS; i++)
+        show_percent(channel_fields[i], Channels[i]);
+}
+
+void close_window(Fl_Widget *, void *)
+{
+    char save_label[32];
+    snprintf(save_label, sizeof(save_label), "%s && %s\n", "Save", "Exit");
+    // Button 0 is what Escape and the dialog's own close box answer.
+    int choice = fl_choice(" ", "Exit", save_label, nullptr);
+    EMU_CloseWindow(choice == 1);
+}
+
+}  // namespace
+
+void window_build()
+{
+    Fl::visual(FL_RGB);
+    main_window = new mywin(WINDOW_WIDTH, WINDOW_HEIGHT);
+    image = new image_box(0, IMAGE_YPOS, LCD_WIDTH, LCD_HEIGHT);
+    for (int i = 1; i <= NUM_INPUT_FIELDS; i++) {
+        char name[32];
+        const char *label = i <= 4 ? tx_stick_names[i - 1] : INPUT_SourceName(name, static_cast<unsigned>(i));
+        int x = i <= 12 ? 378 : 518;
+        int y = i <= 12 ? 5 + 20 * (i - 1) : 20 * (i - 1) - 235;
+        input_fields[i - 1] = make_field(x, y, 60, label);
+    }
+    for (int r = 0; r < 4; r++) {
+        static constexpr int columns[3] = {338, 438, 548};
+        for (int c = 0; c < 3; c++) {
+            char label[8];
+            snprintf(label, sizeof(label), "Ch%d", r + 1 + 4 * c);
+            channel_fields[r + 4 * c] = make_field(columns[c], 276 + 20 * r, 50, label);
+        }
+    }
+    main_window->end();
+    main_window->show();
+    main_window->callback(close_window);
+    Fl::add_check(update_channels, nullptr);
+    Fl::check();
+}
+
+void window_screen_changed()
+{
+    if (image) {
+        image->redraw();
+        Fl::check();
+    }
+}
+
+unsigned window_events_handled()
+{
+    return events_handled;
+}

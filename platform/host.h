@@ -1,0 +1,40 @@
+// The seam between the firmware and the machine it runs on.
+//
+// Two backends implement these operations: platform/fltk (the emulator
+// window, a POSIX timer signal as the interrupt, PortAudio) and platform/sim
+// (virtual time, injected keys, captured screen). Firmware code calls only
+// the operations declared here and in the other platform/ headers.
+#pragma once
+#include <cstdint>
+
+// Milliseconds of a monotonic clock; starts anywhere and wraps at 2^32.
+uint32_t HOST_Millis();
+// Seconds of the calendar clock (UNIX time).
+int64_t HOST_UnixSeconds();
+
+// Starts the emulated interrupt: `isr` runs first 100 ms from now, then at
+// the expiries asked for with HOST_ArmInterrupt. Returns false on failure.
+bool HOST_StartInterrupt(void (*isr)());
+// Asks for the next run of the interrupt at the millisecond count `due_ms`
+// (at once when it has passed). Called with the interrupt masked or from it.
+void HOST_ArmInterrupt(uint32_t due_ms);
+void HOST_StopInterrupt();
+// Keep the interrupt from running between the two calls (nestable).
+void HOST_MaskInterrupt();
+void HOST_UnmaskInterrupt();
+
+// Waits at most 100 ms for window events and dispatches them; returns
+// earlier once an event was handled.
+void HOST_SleepForEvents();
+// Dispatches pending window events without waiting.
+void HOST_PumpEvents();
+// Sleeps until the interrupt has run at least once more. Every busy-wait of
+// the firmware polls through this, so no loop spins the processor.
+void HOST_WaitForInterrupt();
+
+// The window: built once at start-up; told when the screen image changed.
+void HOST_BuildWindow();
+void HOST_ScreenChanged();
+
+// Stops the interrupt and the audio stream, then ends the process.
+[[noreturn]] void HOST_Exit(int status);

@@ -1,0 +1,251 @@
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "engine/main.h"
+#include "platform/host.h"
+#include "platform/sim/sim.h"
+
+namespace {
+
+constexpr uint32_t FIRST_EXPIRY_MS = 100;
+constexpr uint32_t SLEEP_MS = 100;
+// 2026-01-01 00:00:00 UTC: the calendar clock of a simulated run.
+constexpr int64_t SIM_EPOCH = 1767225600;
+
+uint32_t start_ms;
+uint32_t now_ms;
+void (*isr)();
+bool armed;
+uint32_t armed_at;
+int mask_depth;
+uint64_t interrupts;
+
+// Lock-step state, guarded by `baton`.
+enum Park { PARK_NONE, PARK_SLEEP, PARK_TICK };
+bool lockstep;
+std::mutex baton;
+std::condition_variable turn_changed;
+bool firmware_turn;
+Park park_kind = PARK_NONE;
+uint32_t park_start;
+bool event_pending;
+bool close_pending;
+bool close_save;
+bool exited;
+int exit_status;
+
+void run_interrupt_if_due()
+{
+    if (isr && armed && mask_depth == 0 && static_cast<int32_t>(now_ms - armed_at) >= 0) {
+        armed = false;
+        mask_depth++;
+        interrupts++;
+        isr();
+        mask_depth--;
+    }
+}
+
+bool wait_is_over()
+{
+    switch (park_kind) {
+    case PARK_TICK: return now_ms != park_start;
+    case PARK_SLEEP: return event_pending || close_pending || now_ms - park_start >= SLEEP_MS;
+    default: return false;
+    }
+}
+
+// Firmware side: hands the baton to the runner until the wait is over.
+void park(Park kind)
+{
+    std::unique_lock<std::mutex> lock(baton);
+    park_kind = kind;
+    park_start = now_ms;
+    firmware_turn = false;
+    turn_changed.notify_all();
+    turn_changed.wait(lock, [] { return firmware_turn; });
+    park_kind = PARK_NONE;
+}
+
+// Runner side: lets the parked firmware run until it parks again.
+void resume_firmware()
+{
+    std::unique_lock<std::mutex> lock(baton);
+    if (exited)
+        return;
+    if (park_kind == PARK_SLEEP)
+        event_pending = false;
+    firmware_turn = true;
+    turn_changed.notify_all();
+    turn_changed.wait(lock, [] { return !firmware_turn; });
+}
+
+void handle_close_request()
+{
+    if (close_pending) {
+        close_pending = false;
+        EMU_CloseWindow(close_save);
+    }
+}
+
+}  // namespace
+
+uint32_t HOST_Millis()
+{
+    return now_ms;
+}
+
+int64_t HOST_UnixSeconds()
+{
+    return SIM_EPOCH + (now_ms - start_ms) / 1000;
+}
+
+bool HOST_StartInterrupt(void (*handler)())
+{
+    isr = handler;
+    armed = true;
+    armed_at = now_ms + FIRST_EXPIRY_MS;
+    return true;
+}
+
+void HOST_ArmInterrupt(uint32_t due_ms)
+{
+    armed = true;
+    armed_at = due_ms;
+}
+
+void HOST_StopInterrupt()
+{
+    isr = nullptr;
+    armed = false;
+}
+
+void HOST_MaskInterrupt()
+{
+    mask_depth++;
+}
+
+void HOST_UnmaskInterrupt()
+{
+    mask_depth--;
+}
+
+void HOST_SleepForEvents()
+{
+    if (lockstep) {
+        park(PARK_SLEEP);
+        handle_close_request();
+        return;
+    }
+    for (uint32_t i = 0; i < SLEEP_MS; i++)
+        SIM_Step();
+}
+
+void HOST_PumpEvents()
+{
+    if (lockstep)
+        handle_close_request();
+}
+
+void HOST_WaitForInterrupt()
+{
+    if (lockstep)
+        park(PARK_TICK);
+    else
+        SIM_Step();
+}
+
+void HOST_BuildWindow() {}
+void HOST_ScreenChanged() {}
+
+void HOST_Exit(int status)
+{
+    HOST_StopInterrupt();
+    if (!lockstep)
+        throw SimExit{status};
+    std::unique_lock<std::mutex> lock(baton);
+    exited = true;
+    exit_status = status;
+    firmware_turn = false;
+    turn_changed.notify_all();
+    // The firmware thread stays parked for good; the runner ends the process.
+    turn_changed.wait(lock, [] { return false; });
+    for (;;) {
+    }
+}
+
+void SIM_Reset(uint32_t start)
+{
+    start_ms = now_ms = start;
+    isr = nullptr;
+    armed = false;
+    mask_depth = 0;
+    interrupts = 0;
+}
+
+void SIM_Step()
+{
+    now_ms++;
+    run_interrupt_if_due();
+}
+
+uint32_t SIM_Elapsed()
+{
+    return now_ms - start_ms;
+}
+
+uint64_t SIM_InterruptCount()
+{
+    return interrupts;
+}
+
+void SIM_Boot()
+{
+    SIM_Reset(0);
+    lockstep = true;
+    firmware_turn = true;
+    std::thread([] { firmware_main(); }).detach();
+    std::unique_lock<std::mutex> lock(baton);
+    turn_changed.wait(lock, [] { return !firmware_turn; });
+}
+
+bool SIM_Advance(uint32_t ms)
+{
+    for (uint32_t i = 0; i < ms && !exited; i++) {
+        SIM_Step();
+        if (wait_is_over())
+            resume_firmware();
+    }
+    return !exited;
+}
+
+void SIM_KeyDown(const EmuKeyEvent &ev)
+{
+    EMU_KeyDown(ev);
+    event_pending = true;
+    if (wait_is_over())
+        resume_firmware();
+}
+
+void SIM_KeyUp(const EmuKeyEvent &ev)
+{
+    EMU_KeyUp(ev);
+    event_pending = true;
+    if (wait_is_over())
+        resume_firmware();
+}
+
+void SIM_Close(bool save)
+{
+    close_pending = true;
+    close_save = save;
+    if (wait_is_over())
+        resume_firmware();
+}
+
+bool SIM_Exited(int *status)
+{
+    if (exited && status)
+        *status = exit_status;
+    return exited;
+}

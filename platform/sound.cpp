@@ -1,0 +1,4 @@
+#include "platform/sound.h"
+
+void SOUND_Init() {}
+void SOUND_Shutdown() {}

@@ -1,0 +1,86 @@
+// Board-support operations of the transmitter. Most are stubs with fixed
+// results on the desktop; the file-system root, directory listing, names,
+// serial number, real-time clock and radio-module pins carry behaviour.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "config/tx.h"
+
+// Port codes of a radio-module pin record.
+enum : uint32_t {
+    SWITCH_ADDRESS = 0xFFFFFFFF,  // port F: pin word is a switch address
+    PORT_A = 0xAAAAAAAA,
+    PORT_B = 0xBBBBBBBB,
+    PORT_C = 0xCCCCCCCC,
+    PORT_D = 0xDDDDDDDD,
+    PORT_E = 0xEEEEEEEE,
+    PORT_F = SWITCH_ADDRESS,
+    PORT_G = 0xABCDEFAB,
+};
+#define FILESYSTEM_ROOT "filesystem/koraxt5-QS"
+
+int FS_Mount(void *part, const char *drive);
+int FS_OpenDir(const char *path);
+int FS_ReadDir(char *name);  // name: 13 bytes
+void FS_CloseDir();
+void fempty(FILE *file);
+
+char *TxName(char *dst, int len);
+int MCU_SerialNumber(uint8_t *dst, int len);
+void MCU_InitModules();
+int MCU_SetPin(mcu_pin *record, const char *text);
+const char *MCU_GetPinName(char *out, const mcu_pin *record);
+
+uint32_t PWR_ReadVoltage();
+void PWR_JumpToProgrammer();
+uint32_t SPIFlash_ReadID();
+void SPIFlash_Init();
+void SPI_FlashBlockWriteEnable(unsigned enable);
+const char *BOOTLOADER_Read(int which);
+
+void RTC_Init();
+uint32_t RTC_GetValue();
+void RTC_SetValue(uint32_t value);
+
+void UART_Initialize();
+void Initialize_ButtonMatrix();
+void BACKLIGHT_Init();
+void BACKLIGHT_Brightness(unsigned brightness);
+void LCD_Contrast(unsigned contrast);
+void VIBRATINGMOTOR_Init();
+void VIBRATINGMOTOR_Start();
+void VIBRATINGMOTOR_Stop();
+
+uint8_t VIDEO_GetStandard();
+uint8_t VIDEO_SetStandard(uint8_t standard);
+void VIDEO_SetChannel(int channel);
+void VIDEO_Enable(int on);
+void VIDEO_Brightness(int brightness);
+void VIDEO_Contrast(int contrast);
+
+void USB_Enable(unsigned type, unsigned use_interrupt);
+void USB_Disable();
+void HID_Enable();
+void HID_Disable();
+int HID_Write(const int8_t *data, int len);
+
+void _usleep(uint32_t us);
+
+uint8_t PROTOSPI_xfer(uint8_t byte);
+uint8_t PROTOSPI_read3wire();
+void SPI_ProtoInit();
+void SPI_AVRProgramInit();
+int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low);
+int SPI_ProtoGetPinConfig(int module, int state);
+int A7105_Reset();
+int CC2500_Reset();
+int CYRF_Reset();
+
+void PWM_Initialize();
+void PWM_Stop();
+void PPM_Enable(unsigned low_time, volatile uint16_t *pulses);
+void PPMin_TIM_Init();
+void PPMin_Start();
+void PPMin_Stop();

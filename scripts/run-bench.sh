@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Runs the benchmarks and the timer probes (not pass/fail).
+set -euo pipefail
+build="$1"
+[ -x "$build/bench/tavrolin-bench" ] && "$build/bench/tavrolin-bench"
+[ -x "$build/bench/tick-probe" ] && "$build/bench/tick-probe" 10
+[ -x "$build/tavrolin-emu" ] && bash "$(dirname "$0")/../bench/idle-cpu.sh" "$build/tavrolin-emu"

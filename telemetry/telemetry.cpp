@@ -1,0 +1,3 @@
+#include "telemetry/telemetry.h"
+
+void TELEMETRY_Alarm() {}

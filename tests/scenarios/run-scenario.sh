@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs one scenario: SCRIPT.sim through tavrolin-sim on a fresh copy of the
+# shipped file-system root, and compares standard output with SCRIPT.out
+# and the exit status with SCRIPT.status (0 when that file is missing).
+# A script whose first line is "# root: none" boots without a root.
+set -euo pipefail
+sim="$1"; filesystem="$2"; script="$3"
+base="${script%.sim}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+if ! head -1 "$script" | grep -q '^# root: none'; then
+  cp -r "$filesystem" "$work/"
+fi
+status=0
+"$sim" --root "$work" "$script" >"$work/actual.out" 2>"$work/stderr" || status=$?
+expected_status=0
+[ -f "$base.status" ] && expected_status="$(cat "$base.status")"
+if ! diff -u "$base.out" "$work/actual.out"; then
+  echo "scenario output differs"; cat "$work/stderr"; exit 1
+fi
+if [ "$status" != "$expected_status" ]; then
+  echo "exit status $status, expected $expected_status"; cat "$work/stderr"; exit 1
+fi

@@ -1,0 +1,180 @@
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/inputs.h"
+#include "engine/mixer.h"
+#include "platform/emu.h"
+#include "platform/sim/sim.h"
+#include "tools/sim/runner.h"
+
+namespace {
+
+constexpr uint32_t KEY_HOLD_MS = 100;
+constexpr uint32_t AFTER_KEY_MS = 100;
+constexpr uint32_t SHUTDOWN_LIMIT_MS = 10000;
+
+bool parse_ms(const std::string &text, uint32_t *ms)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    for (char c : text) {
+        if (!isdigit(static_cast<unsigned char>(c)))
+            return false;
+    }
+    *ms = static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 10));
+    return true;
+}
+
+bool parse_key(const std::string &name, EmuKeyEvent *ev)
+{
+    static constexpr struct {
+        const char *name;
+        int code;
+    } named_keys[] = {
+        {"Return", EMU_KEY_RETURN}, {"Escape", EMU_KEY_ESCAPE}, {"Left", EMU_KEY_LEFT},
+        {"Right", EMU_KEY_RIGHT},   {"Up", EMU_KEY_UP},         {"Down", EMU_KEY_DOWN},
+    };
+    for (const auto &k : named_keys) {
+        if (name == k.name) {
+            *ev = {0, k.code, false};
+            return true;
+        }
+    }
+    if (name.size() != 1 || !isgraph(static_cast<unsigned char>(name[0])))
+        return false;
+    int c = static_cast<unsigned char>(name[0]);
+    bool upper = c >= 'A' && c <= 'Z';
+    *ev = {c, upper ? c + 32 : c, upper};
+    return true;
+}
+
+// Runs until the firmware ends on its own, then ends the runner with the
+// firmware's status.
+[[noreturn]] void finish_with_firmware(SimContext &ctx)
+{
+    SIM_Advance(SHUTDOWN_LIMIT_MS);
+    int status;
+    if (!SIM_Exited(&status))
+        sim_fail(ctx, "the firmware did not shut down");
+    sim_finish(status);
+}
+
+void check_exit()
+{
+    int status;
+    if (SIM_Exited(&status))
+        sim_finish(status);
+}
+
+std::string cmd_wait(SimContext &, const std::vector<std::string> &args)
+{
+    uint32_t ms;
+    if (args.size() != 1 || !parse_ms(args[0], &ms))
+        return "usage: wait MS";
+    SIM_Advance(ms);
+    check_exit();
+    return "";
+}
+
+std::string cmd_key(SimContext &, const std::vector<std::string> &args)
+{
+    EmuKeyEvent ev;
+    uint32_t hold = KEY_HOLD_MS;
+    if (args.empty() || args.size() > 2 || !parse_key(args[0], &ev))
+        return "usage: key KEY [MS]";
+    if (args.size() == 2 && !parse_ms(args[1], &hold))
+        return "usage: key KEY [MS]";
+    SIM_KeyDown(ev);
+    SIM_Advance(hold);
+    check_exit();
+    SIM_KeyUp(ev);
+    SIM_Advance(AFTER_KEY_MS);
+    check_exit();
+    return "";
+}
+
+std::string press(const std::vector<std::string> &args, bool down)
+{
+    EmuKeyEvent ev;
+    if (args.size() != 1 || !parse_key(args[0], &ev))
+        return down ? "usage: down KEY" : "usage: up KEY";
+    if (down)
+        SIM_KeyDown(ev);
+    else
+        SIM_KeyUp(ev);
+    check_exit();
+    return "";
+}
+
+std::string cmd_down(SimContext &, const std::vector<std::string> &args)
+{
+    return press(args, true);
+}
+
+std::string cmd_up(SimContext &, const std::vector<std::string> &args)
+{
+    return press(args, false);
+}
+
+std::string cmd_inputs(SimContext &, const std::vector<std::string> &args)
+{
+    if (!args.empty())
+        return "usage: inputs";
+    for (int i = 1; i <= NUM_INPUT_FIELDS; i++) {
+        char name[32];
+        const char *label = i <= 4 ? tx_stick_names[i - 1] : INPUT_SourceName(name, static_cast<unsigned>(i));
+        printf("%s %d\n", label, CHAN_ReadInput(i));
+    }
+    return "";
+}
+
+std::string cmd_channels(SimContext &, const std::vector<std::string> &args)
+{
+    if (!args.empty())
+        return "usage: channels";
+    for (int i = 0; i < 16; i++)
+        printf("Ch%d %d\n", i + 1, Channels[i]);
+    return "";
+}
+
+std::string cmd_power(SimContext &ctx, const std::vector<std::string> &args)
+{
+    if (!args.empty())
+        return "usage: power";
+    EmuKeyEvent ev = {'\\', '\\', false};
+    SIM_KeyDown(ev);
+    SIM_KeyUp(ev);
+    finish_with_firmware(ctx);
+}
+
+std::string cmd_close(SimContext &ctx, const std::vector<std::string> &args)
+{
+    if (args.size() != 1 || (args[0] != "save" && args[0] != "exit"))
+        return "usage: close save|exit";
+    SIM_Close(args[0] == "save");
+    finish_with_firmware(ctx);
+}
+
+std::string cmd_quit(SimContext &, const std::vector<std::string> &args)
+{
+    if (!args.empty())
+        return "usage: quit";
+    sim_finish(0);
+}
+
+std::string cmd_not_yet(SimContext &, const std::vector<std::string> &)
+{
+    return "this command is not available in this build yet";
+}
+
+}  // namespace
+
+const SimCommand sim_commands[] = {
+    {"wait", cmd_wait},         {"key", cmd_key},       {"down", cmd_down},
+    {"up", cmd_up},             {"inputs", cmd_inputs}, {"channels", cmd_channels},
+    {"power", cmd_power},       {"close", cmd_close},   {"quit", cmd_quit},
+    {"screen", cmd_not_yet},    {"png", cmd_not_yet},   {"spi", cmd_not_yet},
+    {"sound", cmd_not_yet},
+};
+const int num_sim_commands = sizeof(sim_commands) / sizeof(sim_commands[0]);

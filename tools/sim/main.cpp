@@ -1,0 +1,113 @@
+// tavrolin-sim [--root DIR] [SCRIPT]: boots the firmware in DIR on virtual
+// time and runs the script's commands (standard input without SCRIPT).
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim.h"
+#include "tools/sim/runner.h"
+
+void sim_fail(const SimContext &ctx, const std::string &text)
+{
+    fflush(stdout);
+    if (ctx.line > 0)
+        fprintf(stderr, "error: line %d: %s\n", ctx.line, text.c_str());
+    else
+        fprintf(stderr, "error: %s\n", text.c_str());
+    _exit(2);
+}
+
+void sim_finish(int status)
+{
+    fflush(stdout);
+    fflush(stderr);
+    _exit(status);
+}
+
+namespace {
+
+std::vector<std::string> split_words(const std::string &line)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isspace(static_cast<unsigned char>(line[i])))
+            i++;
+        size_t start = i;
+        while (i < line.size() && !isspace(static_cast<unsigned char>(line[i])))
+            i++;
+        if (i > start)
+            words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+void run_line(SimContext &ctx, std::string line)
+{
+    size_t hash = line.find('#');
+    // A lone '#' word would be the key named '#'; comments start a word.
+    if (hash != std::string::npos && (hash == 0 || isspace(static_cast<unsigned char>(line[hash - 1]))))
+        line.resize(hash);
+    std::vector<std::string> words = split_words(line);
+    if (words.empty())
+        return;
+    for (int i = 0; i < num_sim_commands; i++) {
+        if (words[0] == sim_commands[i].name) {
+            std::vector<std::string> args(words.begin() + 1, words.end());
+            std::string err = sim_commands[i].run(ctx, args);
+            if (!err.empty())
+                sim_fail(ctx, err);
+            fflush(stdout);
+            return;
+        }
+    }
+    sim_fail(ctx, "unknown command: " + words[0]);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    SimContext ctx{0, "."};
+    const char *root = nullptr;
+    const char *script = nullptr;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--root") == 0 && i + 1 < argc)
+            root = argv[++i];
+        else if (argv[i][0] == '-' && argv[i][1])
+            sim_fail(ctx, std::string("unknown option: ") + argv[i]);
+        else if (!script)
+            script = argv[i];
+        else
+            sim_fail(ctx, "usage: tavrolin-sim [--root DIR] [SCRIPT]");
+    }
+    FILE *in = stdin;
+    if (script && strcmp(script, "-") != 0) {
+        in = fopen(script, "r");
+        if (!in)
+            sim_fail(ctx, std::string("cannot open script ") + script);
+    }
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof(cwd)))
+        ctx.base_dir = cwd;
+    if (root && chdir(root) != 0)
+        sim_fail(ctx, std::string("cannot enter ") + root);
+
+    SIM_Boot();
+    char buf[4096];
+    std::string line;
+    while (fgets(buf, sizeof(buf), in)) {
+        line += buf;
+        if (line.back() != '\n' && !feof(in))
+            continue;
+        ctx.line++;
+        run_line(ctx, line);
+        line.clear();
+    }
+    sim_finish(0);
+}

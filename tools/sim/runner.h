@@ -1,0 +1,28 @@
+// tavrolin-sim's script interpreter: one command a line.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct SimContext {
+    int line;               // current script line, for error messages
+    std::string base_dir;   // where relative output paths are resolved
+};
+
+// A command's handler gets the words after the command name. It returns
+// an empty string on success, else the error text.
+typedef std::string (*SimCommandFn)(SimContext &ctx, const std::vector<std::string> &args);
+
+struct SimCommand {
+    const char *name;
+    SimCommandFn run;
+};
+
+// The command table (commands.cpp).
+extern const SimCommand sim_commands[];
+extern const int num_sim_commands;
+
+// Prints "error: line N: TEXT" on standard error and exits with status 2.
+[[noreturn]] void sim_fail(const SimContext &ctx, const std::string &text);
+// Ends the run: flushes output and exits with `status`.
+[[noreturn]] void sim_finish(int status);
