@@ -127,7 +127,9 @@ void HOST_MaskInterrupt()
 
 void HOST_UnmaskInterrupt()
 {
-    mask_depth--;
+    // A signal that came due while masked is delivered at once.
+    if (--mask_depth == 0)
+        run_interrupt_if_due();
 }
 
 void HOST_SleepForEvents()
