@@ -6,10 +6,8 @@ DisplayRecord Display;
 
 void CONFIG_ReadDisplay()
 {
-    // Built-in defaults until the theme reader arrives: the normal font in
-    // white everywhere.
+    // The theme file is read once the INI reader is in.
     memset(&Display, 0, sizeof(Display));
-    LabelDesc *styles = &Display.Default;
-    for (int i = 0; i < NUM_LABEL_STYLES; i++)
-        styles[i] = {1, 0, 0xFFFF, 0, 0};
+    Display.Default.font = 7;
+    Display.Default.font_color = 0xFFFF;
 }
