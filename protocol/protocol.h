@@ -156,9 +156,10 @@ void PROTOCOL_SetOptions();
 int PROTOCOL_GetTelemetryState();        // -1 none, 0 off, 1 on; -1 for none
 int PROTOCOL_GetTelemetryType();         // layout of telemetry.h; 1 (DOVE) for none
 void PROTOCOL_ResetTelemetry();
-// The loaded protocol's channel order, or null.
+// The channel order of the model's protocol, or null.
 const uint8_t *PROTOCOL_ChannelOrder();
-// 25 + position of input source `input` in the channel order, else fallback.
+// Source number (26 + k) of the output channel k that carries input source
+// `input` in the channel order, else fallback.
 int PROTOCOL_MapChannel(int input, int fallback);
 
 // Life cycle.
@@ -169,7 +170,7 @@ void PROTOCOL_CheckDialogs();
 
 // Option tables: a flat array of texts, per option its name, its value texts
 // and a null; one more null ends the table. At most 8 options.
-enum { PROTO_MAX_OPTIONS = 8 };
+inline constexpr unsigned PROTO_MAX_OPTIONS = 8;
 struct ProtoOption {
     const char *name;
     const char *const *values;  // `count` value texts

@@ -16,13 +16,11 @@ enum TelemetryType : int {
 // Bits of Telemetry.layout.
 enum { TELEMFLAG_DSM = 0x01, TELEMFLAG_FRSKY = 0x02 };
 
-enum {
-    TELEM_NUM_VALUES = 29,  // value slots; slot 0 unused
-    TELEM_NUM_IDS = 36,     // ids 0..35
-    TELEM_UPDATE_ANY = 255, // TELEMETRY_IsUpdated: any id
-    TELEM_NAME_LEN = 10,    // name buffers hold at least this much
-    TELEM_STR_LEN = 32,     // value text buffers hold at least this much
-};
+inline constexpr unsigned TELEM_NUM_VALUES = 29;   // value slots; slot 0 unused
+inline constexpr unsigned TELEM_NUM_IDS = 36;      // ids 0..35
+inline constexpr unsigned TELEM_UPDATE_ANY = 255;  // TELEMETRY_IsUpdated: any id
+inline constexpr unsigned TELEM_NAME_LEN = 10;     // name buffers hold at least this much
+inline constexpr unsigned TELEM_STR_LEN = 32;      // value text buffers hold at least this much
 
 // DOVE layout ids.
 enum {
