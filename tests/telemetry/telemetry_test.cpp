@@ -245,7 +245,8 @@ TEST_F(TelemetryTest, NamesIdsPerLayout)
         char name[TELEM_NAME_LEN];
         char short_name[TELEM_NAME_LEN];
         EXPECT_STREQ(TELEMETRY_Name(name, c.id), c.name) << "layout " << c.layout << " id " << c.id;
-        EXPECT_STREQ(TELEMETRY_ShortName(short_name, c.id), c.short_name) << "layout " << c.layout << " id " << c.id;
+        EXPECT_STREQ(TELEMETRY_ShortName(short_name, c.id), c.short_name)
+            << "layout " << c.layout << " id " << c.id;
     }
 }
 
