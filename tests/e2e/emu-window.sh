@@ -78,38 +78,32 @@ wait_exit
 [ "$status" = 0 ] || fail "power key: exit status $status"
 [ -s "$work/stdout" ] && fail "the emulator printed on standard output"
 
-# Close box, answered with Escape: "Exit" without saving.
+# Asks the window to close and answers the choice dialog with KEY.
+close_and_answer() {
+  local main_win="$win" dialog=""
+  "$x11close" "$main_win"
+  for _ in $(seq 50); do
+    dialog="$(xdotool search --onlyvisible --class FLTK 2>/dev/null | grep -vx "$main_win" | head -1 || true)"
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] || fail "the close box showed no choice dialog"
+  sleep 0.3
+  # The dialog is gone before the key's release arrives: xdotool complains.
+  xdotool key --window "$dialog" "$1" >/dev/null 2>&1 || true
+  wait_exit
+}
+
+# Escape answers "Exit": nothing is saved.
 start_emu
 before="$(cd "$work/root" && find . -type f -exec md5sum {} + | sort)"
-main_win="$win"
-"$x11close" "$main_win"
-dialog=""
-for _ in $(seq 50); do
-  dialog="$(xdotool search --onlyvisible --class FLTK 2>/dev/null | grep -vx "$main_win" | head -1 || true)"
-  [ -n "$dialog" ] && break
-  sleep 0.1
-done
-[ -n "$dialog" ] || fail "the close box showed no choice dialog"
-sleep 0.3
-xdotool key --window "$dialog" Escape >/dev/null 2>&1 || true
-wait_exit
+close_and_answer Escape
 [ "$status" = 0 ] || fail "close box, Exit: exit status $status"
 after="$(cd "$work/root" && find . -type f -exec md5sum {} + | sort)"
 [ "$before" = "$after" ] || fail "\"Exit\" changed files"
 
-# Close box, answered with Return: "Save & Exit".
+# Return answers "Save & Exit".
 start_emu
-main_win="$win"
-"$x11close" "$main_win"
-dialog=""
-for _ in $(seq 50); do
-  dialog="$(xdotool search --onlyvisible --class FLTK 2>/dev/null | grep -vx "$main_win" | head -1 || true)"
-  [ -n "$dialog" ] && break
-  sleep 0.1
-done
-[ -n "$dialog" ] || fail "the close box showed no choice dialog"
-sleep 0.3
-xdotool key --window "$dialog" Return >/dev/null 2>&1 || true
-wait_exit
+close_and_answer Return
 [ "$status" = 0 ] || fail "close box, Save & Exit: exit status $status"
 echo "emulator window: all checks passed"
