@@ -10,25 +10,19 @@
 #include "engine/mixer.h"
 #include "platform/emu.h"
 #include "platform/sim/sim.h"
+#include "tests/engine/mixer_model.h"
 
 namespace {
 
 void reset_model()
 {
-    SIM_Reset(1000);
-    memset(&Model, 0, sizeof Model);
-    for (Limit &l : Model.limits)
-        MIXER_SetDefaultLimit(&l);
-    for (int8_t &k : Model.ppm_map)
-        k = -1;
+    mixer_fresh_model(1000);
     Transmitter.mode = MODE_2;
-    EMU_Reset();
     gui.analogs[0] = 7;
     gui.analogs[1] = 2;
     gui.analogs[2] = 9;
     gui.analogs[3] = 4;
     gui.switches[0] = 1;
-    MIXER_Init();
 }
 
 // 8 output channels, one Simple mixer each.
@@ -66,7 +60,7 @@ void worst_model()
             m = Mixer{};
             m.src = static_cast<uint8_t>(1 + (c + i) % 4);
             m.dest = static_cast<uint8_t>(c);
-            m.sw = i ? static_cast<uint8_t>(INP_GEAR1) : 0;
+            m.sw = i ? static_cast<uint8_t>(INP_GEAR0) : 0;  // on
             m.scalar = 90;
             m.offset = static_cast<int8_t>(i);
             m.flags = static_cast<uint8_t>(muxes[i] | MIXER_APPLY_TRIM);

@@ -1,5 +1,6 @@
 #include "engine/mixer.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "config/tx.h"
@@ -94,7 +95,8 @@ bool is_cyclic(unsigned tmpl)
 
 void start_tone(unsigned freq, unsigned ms)
 {
-    SOUND_SetFrequency(freq, Transmitter.volume * 10u);
+    unsigned volume = Transmitter.volume * 10u;  // settings 0..10
+    SOUND_SetFrequency(freq, volume < 100 ? volume : 100);
     SOUND_StartWithoutVibrating(ms, nullptr);
 }
 
@@ -173,10 +175,10 @@ void trim_tone(int old_value, int value, int increment)
         return;
     last_trim_music_time = now;
     unsigned freq;
-    if (increment > 8 || increment < -8)
-        freq = 1000 + 10 * static_cast<unsigned>(value < 0 ? -value : value);
+    if (std::abs(increment) > 8)
+        freq = 1000 + 10 * static_cast<unsigned>(std::abs(value));
     else
-        freq = (value < 0 ? -value : value) > (old_value < 0 ? -old_value : old_value) ? 1300 : 1000;
+        freq = std::abs(value) > std::abs(old_value) ? 1300 : 1000;
     start_tone(freq, TRIM_TONE_MS);
 }
 
@@ -251,14 +253,15 @@ void MIXER_ApplyMixer(Mixer *m, volatile int32_t *r, const int32_t *previous)
     v = m->scalar * v / 100 + m->offset * PCT;
 
     int64_t d = r[SRC_FIRST_CHANNEL + m->dest];
+    int64_t p = previous ? *previous : d;
     switch (m->flags & MIXER_MUX_MASK) {
     case MUX_MULTIPLY: v = d * v / 10000; break;
     case MUX_ADD: v = d + v; break;
     case MUX_MAX: v = v > d ? v : d; break;
     case MUX_MIN: v = v < d ? v : d; break;
-    case MUX_DELAY: v = apply_delay(v, d, *previous); break;
+    case MUX_DELAY: v = apply_delay(v, d, p); break;
     case MUX_BEEP:
-        apply_beep(m, v, d, *previous);
+        apply_beep(m, v, d, p);
         v = d;
         break;
     default: break;  // replace, and the unassigned types 7..15
@@ -474,19 +477,25 @@ int MIXER_SetMixers(const Mixer *list, unsigned count)
             continue;
         if (Model.templates[m.dest] != MIXERTEMPLATE_COMPLEX)
             m.flags |= MIXER_APPLY_TRIM;
+        // The model's checksum covers every byte.
+        memset(m.curve.pad_, 0, sizeof m.curve.pad_);
+        m.pad_ = 0;
         next[n++] = m;
     }
 
-    // Group by destination, outputs first, keeping the order within each.
-    HOST_MaskInterrupt();
+    // Group by destination, outputs first, keeping the order within each;
+    // freed slots are zero.
+    Mixer ordered[NUM_MIXERS] = {};
     unsigned slot = 0;
     for (unsigned dest = 0; dest < NUM_CHANNELS; dest++) {
         for (unsigned i = 0; i < n; i++) {
             if (next[i].dest == dest)
-                Model.mixers[slot++] = next[i];
+                ordered[slot++] = next[i];
         }
     }
-    memset(&Model.mixers[slot], 0, (NUM_MIXERS - slot) * sizeof(Mixer));
+    // The pass must never see a half-copied list.
+    HOST_MaskInterrupt();
+    memcpy(Model.mixers, ordered, sizeof ordered);
     HOST_UnmaskInterrupt();
     return 1;
 }
@@ -580,22 +589,30 @@ int32_t MIXER_GetTrimValue(unsigned i)
     return step <= 9 ? value * static_cast<int32_t>(step) * PCT / 10 : value * PCT;
 }
 
-int32_t get_trim(unsigned src)
+namespace {
+
+// The first trim in use that acts on `src` (seen through the stick mode).
+int find_trim(unsigned src)
 {
     for (unsigned i = 0; i < NUM_TRIMS; i++) {
-        if (MIXER_MapChannel(Model.trims[i].src) == src)
-            return MIXER_GetTrimValue(i);
+        unsigned trim_src = Model.trims[i].src;
+        if (trim_src && MIXER_MapChannel(trim_src) == src)
+            return static_cast<int>(i);
     }
-    return 0;
+    return -1;
+}
+
+}  // namespace
+
+int32_t get_trim(unsigned src)
+{
+    int i = find_trim(src);
+    return i < 0 ? 0 : MIXER_GetTrimValue(static_cast<unsigned>(i));
 }
 
 bool MIXER_SourceHasTrim(unsigned src)
 {
-    for (const Trim &t : Model.trims) {
-        if (MIXER_MapChannel(t.src) == src)
-            return true;
-    }
-    return false;
+    return find_trim(src) >= 0;
 }
 
 void MIXER_RegisterTrimButtons()

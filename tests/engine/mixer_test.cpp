@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/sim/sim.h"
 #include "platform/sound.h"
+#include "tests/engine/mixer_fixture.h"
 
 namespace {
 
@@ -32,40 +33,11 @@ Mixer make_mixer(unsigned src, unsigned dest, unsigned mux = MUX_REPLACE, int sc
     return m;
 }
 
-class MixerTest : public ::testing::Test {
+class MixerTest : public MixerModelTest {
   protected:
-    void SetUp() override
-    {
-        saved_model = Model;
-        saved_tx = Transmitter;
-        SIM_Reset(1000);
-        memset(&Model, 0, sizeof Model);
-        for (Limit &l : Model.limits)
-            MIXER_SetDefaultLimit(&l);
-        for (int8_t &k : Model.ppm_map)
-            k = -1;
-        Transmitter.mode = MODE_1;
-        Transmitter.volume = 5;
-        EMU_Reset();
-        for (int32_t &a : gui.analogs)
-            a = 5;
-        MIXER_Init();
-        ppmSync = 0;
-        for (auto &v : ppmChannels)
-            v = 0;
-    }
-    void TearDown() override
-    {
-        Model = saved_model;
-        Transmitter = saved_tx;
-        MIXER_Init();
-    }
     // One pass of the mixer list over the inputs set in `raw`.
     static void eval() { MIXER_EvalMixers(raw); }
     static int32_t chan(unsigned c) { return raw[CH1 + c]; }
-
-    ModelRecord saved_model;
-    TransmitterRecord saved_tx;
 };
 
 // ------------------------------------------------------------- mux types

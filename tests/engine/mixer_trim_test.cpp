@@ -10,6 +10,7 @@
 #include "platform/emu.h"
 #include "platform/sim/sim.h"
 #include "platform/sound.h"
+#include "tests/engine/mixer_fixture.h"
 
 namespace {
 
@@ -17,38 +18,23 @@ constexpr unsigned THR = INP_THROTTLE, FMODE0 = INP_FMOD0;
 constexpr unsigned TRIM_DOWN = BUT_TRIM_RV_NEG, TRIM_UP = BUT_TRIM_RV_POS;
 constexpr uint32_t DOWN_BIT = BUTTON_Mask(TRIM_DOWN), UP_BIT = BUTTON_Mask(TRIM_UP);
 
-class TrimTest : public ::testing::Test {
+class TrimTest : public MixerModelTest {
   protected:
     void SetUp() override
     {
-        saved_model = Model;
-        saved_tx = Transmitter;
-        SIM_Reset(5000);
-        memset(&Model, 0, sizeof Model);
-        Transmitter.mode = MODE_1;
+        MixerModelTest::SetUp();
         Transmitter.volume = 7;
-        EMU_Reset();
-        MIXER_Init();
         Trim &t = Model.trims[0];
         t.src = THR;
         t.buttons[0] = TRIM_UP;
         t.buttons[1] = TRIM_DOWN;
         t.step = 10;
     }
-    void TearDown() override
-    {
-        Model = saved_model;
-        Transmitter = saved_tx;
-        MIXER_RegisterTrimButtons();
-        MIXER_Init();
-    }
     static void wait(unsigned ms)
     {
         for (unsigned i = 0; i < ms; i++)
             SIM_Step();
     }
-    ModelRecord saved_model;
-    TransmitterRecord saved_tx;
 };
 
 struct ValueCase {
