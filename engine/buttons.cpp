@@ -31,6 +31,9 @@ void unlink(button_action *action)
 
 void exec_callbacks(uint32_t buttons, uint8_t flags)
 {
+    // A press nobody consumes has no release, whoever consumed the last one.
+    if (flags & BUTTON_PRESS)
+        buttonPressed = nullptr;
     button_action *next;
     for (button_action *action = buttonHEAD; action; action = next) {
         // A handler may unregister itself (or others) while it runs.
