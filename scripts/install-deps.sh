@@ -8,7 +8,7 @@ PACKAGES=(
   libfltk1.3-dev portaudio19-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xdotool imagemagick x11-apps sox alsa-utils libasound2-plugins
+  xvfb xdotool imagemagick x11-apps x11-utils libx11-dev sox alsa-utils libasound2-plugins
 )
 
 missing=()

@@ -5,3 +5,4 @@ build="$1"
 [ -x "$build/bench/tavrolin-bench" ] && "$build/bench/tavrolin-bench"
 [ -x "$build/bench/tick-probe" ] && "$build/bench/tick-probe" 10
 [ -x "$build/tavrolin-emu" ] && bash "$(dirname "$0")/../bench/idle-cpu.sh" "$build/tavrolin-emu"
+bash "$(dirname "$0")/../bench/sim-speed.sh" "$build/tavrolin-sim"

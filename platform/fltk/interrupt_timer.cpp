@@ -18,6 +18,13 @@ int signal_number;
 volatile sig_atomic_t mask_depth;
 std::atomic<uint32_t> runs;
 
+// The timer repeats every REPEAT_MS after the expiry it was armed for, so
+// the steady 5 ms mixer tick needs no re-arming: `next_expiry` is the
+// millisecond at which the kernel will deliver the next signal.
+constexpr uint32_t REPEAT_MS = 5;
+uint32_t next_expiry;
+bool next_expiry_known;
+
 int64_t monotonic_ns()
 {
     timespec ts;
@@ -31,6 +38,7 @@ void on_signal(int)
     // Masks and unmasks made by the interrupt body only count; the kernel
     // keeps the signal blocked until the handler returns.
     mask_depth = mask_depth + 1;
+    next_expiry += REPEAT_MS;
     if (handler)
         handler();
     mask_depth = mask_depth - 1;
@@ -76,7 +84,7 @@ bool itimer_start(void (*isr)(), uint32_t first_due_ms)
 
 void itimer_arm(uint32_t due_ms)
 {
-    if (!timer_created)
+    if (!timer_created || (next_expiry_known && due_ms == next_expiry))
         return;
     int64_t now_ns = monotonic_ns();
     int64_t now_ms = now_ns / 1000000;
@@ -84,11 +92,15 @@ void itimer_arm(uint32_t due_ms)
     // The millisecond count reaches due_ms at the start of that millisecond.
     int64_t at_ns = ahead <= 0 ? now_ns : (now_ms + ahead) * 1000000;
     itimerspec spec = {};
+    spec.it_interval.tv_nsec = REPEAT_MS * 1000000;
     spec.it_value.tv_sec = at_ns / 1000000000;
     spec.it_value.tv_nsec = at_ns % 1000000000;
     if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
         spec.it_value.tv_nsec = 1;  // zero would disarm the timer
-    timer_settime(timer, TIMER_ABSTIME, &spec, nullptr);
+    if (timer_settime(timer, TIMER_ABSTIME, &spec, nullptr) == 0) {
+        next_expiry = ahead <= 0 ? static_cast<uint32_t>(now_ms) : due_ms;
+        next_expiry_known = ahead > 0;
+    }
 }
 
 void itimer_stop()

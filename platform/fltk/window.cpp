@@ -80,8 +80,21 @@ Fl_Output *make_field(int x, int y, int w, const char *label)
     return o;
 }
 
-void show_percent(Fl_Output *field, int32_t value)
+// The value each field shows, so that an unchanged value costs no
+// formatting: this check runs after every pass of the event loop, which
+// the 5 ms tick wakes 200 times a second.
+struct ShownValue {
+    bool valid;
+    int32_t value;
+};
+ShownValue shown_inputs[NUM_INPUT_FIELDS];
+ShownValue shown_channels[NUM_CHANNEL_FIELDS];
+
+void show_percent(Fl_Output *field, ShownValue &shown, int32_t value)
 {
+    if (shown.valid && shown.value == value)
+        return;
+    shown = {true, value};
     char text[32];
     snprintf(text, sizeof(text), "%6.2f%%", value * 100 / 10000.0);
     if (strcmp(text, field->value()) != 0)
@@ -93,9 +106,9 @@ void update_channels(void *)
     if (!input_fields[0])
         return;
     for (int i = 0; i < NUM_INPUT_FIELDS; i++)
-        show_percent(input_fields[i], CHAN_ReadInput(i + 1));
+        show_percent(input_fields[i], shown_inputs[i], CHAN_ReadInput(i + 1));
     for (int i = 0; i < NUM_CHANNEL_FIELDS; i++)
-        show_percent(channel_fields[i], Channels[i]);
+        show_percent(channel_fields[i], shown_channels[i], Channels[i]);
 }
 
 void close_window(Fl_Widget *, void *)

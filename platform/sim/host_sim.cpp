@@ -20,6 +20,7 @@ bool armed;
 uint32_t armed_at;
 int mask_depth;
 uint64_t interrupts;
+bool in_interrupt;
 
 // Lock-step state, guarded by `baton`.
 enum Park { PARK_NONE, PARK_SLEEP, PARK_TICK };
@@ -34,6 +35,9 @@ bool close_pending;
 bool close_save;
 bool exited;
 int exit_status;
+// Keys held before power-on: pressed again once the window exists.
+EmuKeyEvent held_at_boot[8];
+int num_held_at_boot;
 
 void run_interrupt_if_due()
 {
@@ -41,7 +45,9 @@ void run_interrupt_if_due()
         armed = false;
         mask_depth++;
         interrupts++;
+        in_interrupt = true;
         isr();
+        in_interrupt = false;
         mask_depth--;
     }
 }
@@ -127,7 +133,9 @@ void HOST_MaskInterrupt()
 
 void HOST_UnmaskInterrupt()
 {
-    mask_depth--;
+    // A signal that came due while masked is delivered at once.
+    if (--mask_depth == 0)
+        run_interrupt_if_due();
 }
 
 void HOST_SleepForEvents()
@@ -155,7 +163,11 @@ void HOST_WaitForInterrupt()
         SIM_Step();
 }
 
-void HOST_BuildWindow() {}
+void HOST_BuildWindow()
+{
+    for (int i = 0; i < num_held_at_boot; i++)
+        EMU_KeyDown(held_at_boot[i]);
+}
 void HOST_ScreenChanged() {}
 
 void HOST_Exit(int status)
@@ -197,6 +209,17 @@ uint32_t SIM_Elapsed()
 uint64_t SIM_InterruptCount()
 {
     return interrupts;
+}
+
+bool SIM_InInterrupt()
+{
+    return in_interrupt;
+}
+
+void SIM_HoldAtBoot(const EmuKeyEvent &ev)
+{
+    if (num_held_at_boot < static_cast<int>(sizeof(held_at_boot) / sizeof(held_at_boot[0])))
+        held_at_boot[num_held_at_boot++] = ev;
 }
 
 void SIM_Boot()

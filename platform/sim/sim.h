@@ -26,6 +26,8 @@ void SIM_Reset(uint32_t start_ms = 0);
 void SIM_Step();
 
 // Lock-step mode.
+// A key held down at power-on (before SIM_Boot).
+void SIM_HoldAtBoot(const EmuKeyEvent &ev);
 void SIM_Boot();
 // Advances `ms` milliseconds, letting the firmware run whenever its wait
 // ends. Returns false as soon as the firmware has exited.
@@ -39,3 +41,6 @@ bool SIM_Exited(int *status);
 uint32_t SIM_Elapsed();
 // Number of interrupt runs so far.
 uint64_t SIM_InterruptCount();
+// True while the emulated interrupt runs (tests check that nothing in it
+// allocates memory).
+bool SIM_InInterrupt();

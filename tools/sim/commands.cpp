@@ -94,11 +94,17 @@ std::string cmd_key(SimContext &, const std::vector<std::string> &args)
     return "";
 }
 
-std::string press(const std::vector<std::string> &args, bool down)
+std::string press(SimContext &ctx, const std::vector<std::string> &args, bool down)
 {
     EmuKeyEvent ev;
     if (args.size() != 1 || !parse_key(args[0], &ev))
         return down ? "usage: down KEY" : "usage: up KEY";
+    if (!ctx.booted) {
+        if (!down)
+            return "up before power-on";
+        SIM_HoldAtBoot(ev);
+        return "";
+    }
     if (down)
         SIM_KeyDown(ev);
     else
@@ -107,14 +113,14 @@ std::string press(const std::vector<std::string> &args, bool down)
     return "";
 }
 
-std::string cmd_down(SimContext &, const std::vector<std::string> &args)
+std::string cmd_down(SimContext &ctx, const std::vector<std::string> &args)
 {
-    return press(args, true);
+    return press(ctx, args, true);
 }
 
-std::string cmd_up(SimContext &, const std::vector<std::string> &args)
+std::string cmd_up(SimContext &ctx, const std::vector<std::string> &args)
 {
-    return press(args, false);
+    return press(ctx, args, false);
 }
 
 std::string cmd_inputs(SimContext &, const std::vector<std::string> &args)

@@ -58,6 +58,12 @@ void run_line(SimContext &ctx, std::string line)
         return;
     for (int i = 0; i < num_sim_commands; i++) {
         if (words[0] == sim_commands[i].name) {
+            // Power-on waits for the first command other than `down`, so
+            // that a script can hold keys at power-on.
+            if (!ctx.booted && words[0] != "down") {
+                SIM_Boot();
+                ctx.booted = true;
+            }
             std::vector<std::string> args(words.begin() + 1, words.end());
             std::string err = sim_commands[i].run(ctx, args);
             if (!err.empty())
@@ -73,7 +79,7 @@ void run_line(SimContext &ctx, std::string line)
 
 int main(int argc, char **argv)
 {
-    SimContext ctx{0, "."};
+    SimContext ctx{0, ".", false};
     const char *root = nullptr;
     const char *script = nullptr;
     for (int i = 1; i < argc; i++) {
@@ -98,7 +104,6 @@ int main(int argc, char **argv)
     if (root && chdir(root) != 0)
         sim_fail(ctx, std::string("cannot enter ") + root);
 
-    SIM_Boot();
     char buf[4096];
     std::string line;
     while (fgets(buf, sizeof(buf), in)) {
@@ -109,5 +114,7 @@ int main(int argc, char **argv)
         run_line(ctx, line);
         line.clear();
     }
+    if (!ctx.booted)
+        SIM_Boot();
     sim_finish(0);
 }

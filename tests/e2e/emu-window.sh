@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# End-to-end test of the real emulator window under Xvfb, driven by xdotool:
+# stick keys change the input fields, the screen image matches what the
+# headless runner draws, the power key ends the program with status 0, and
+# the close box's choice dialog answers "Exit" (nothing written) and
+# "Save & Exit".
+set -euo pipefail
+emu="$(realpath "$1")"; sim="$(realpath "$2")"; x11close="$(realpath "$3")"; filesystem="$(realpath "$4")"
+
+work="$(mktemp -d)"
+display=":$((100 + RANDOM % 800))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+emu_pid=""
+cleanup() {
+  [ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY="$display"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+start_emu() {
+  rm -rf "$work/root"; mkdir -p "$work/root"; cp -r "$filesystem" "$work/root/"
+  (cd "$work/root" && exec "$emu" >"$work/stdout" 2>"$work/stderr") &
+  emu_pid=$!
+  win=""
+  for _ in $(seq 100); do
+    win="$(xdotool search --class FLTK 2>/dev/null | head -1 || true)"
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  [ -n "$win" ] || fail "the window did not appear"
+  sleep 0.5
+}
+
+# Waits for the emulator to end; sets `status` to its exit status.
+wait_exit() {
+  for _ in $(seq 100); do
+    kill -0 "$emu_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$emu_pid" 2>/dev/null && fail "the emulator did not exit"
+  status=0
+  wait "$emu_pid" || status=$?
+  emu_pid=""
+}
+
+shot() { import -window "$win" -crop "$2" +repage "$work/$1.png"; }
+same() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true)" = "0" ]; }
+
+# The RIGHT_V field (input 3) and the whole screen image.
+field="60x15+378+45"
+
+start_emu
+shot field0 "$field"
+xdotool key --window "$win" e e e
+sleep 0.5
+shot field1 "$field"
+same field0 field1 && fail "pressing e did not change the RIGHT_V field"
+xdotool key --window "$win" d d d
+sleep 0.5
+shot field2 "$field"
+same field0 field2 || fail "pressing d three times did not bring RIGHT_V back"
+
+# The screen image equals the headless runner's picture, when it has one.
+shot screen "288x216+0+72"
+if printf 'wait 1500\npng %s\n' "$work/sim.png" | "$sim" --root "$work/root" >/dev/null 2>&1; then
+  convert "$work/sim.png" "$work/sim-rgb.png"
+  same screen sim-rgb || fail "the window's screen differs from tavrolin-sim's"
+fi
+
+xdotool key --window "$win" backslash >/dev/null 2>&1 || true
+wait_exit
+[ "$status" = 0 ] || fail "power key: exit status $status"
+[ -s "$work/stdout" ] && fail "the emulator printed on standard output"
+
+# Asks the window to close and answers the choice dialog with KEY.
+close_and_answer() {
+  local main_win="$win" dialog=""
+  "$x11close" "$main_win"
+  for _ in $(seq 50); do
+    dialog="$(xdotool search --onlyvisible --class FLTK 2>/dev/null | grep -vx "$main_win" | head -1 || true)"
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] || fail "the close box showed no choice dialog"
+  sleep 0.3
+  # The dialog is gone before the key's release arrives: xdotool complains.
+  xdotool key --window "$dialog" "$1" >/dev/null 2>&1 || true
+  wait_exit
+}
+
+# Escape answers "Exit": nothing is saved.
+start_emu
+before="$(cd "$work/root" && find . -type f -exec md5sum {} + | sort)"
+close_and_answer Escape
+[ "$status" = 0 ] || fail "close box, Exit: exit status $status"
+after="$(cd "$work/root" && find . -type f -exec md5sum {} + | sort)"
+[ "$before" = "$after" ] || fail "\"Exit\" changed files"
+
+# Return answers "Save & Exit".
+start_emu
+close_and_answer Return
+[ "$status" = 0 ] || fail "close box, Save & Exit: exit status $status"
+echo "emulator window: all checks passed"

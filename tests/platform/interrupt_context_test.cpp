@@ -1,0 +1,65 @@
+// Nothing that runs in the emulated interrupt may allocate memory: this
+// binary counts every allocation made while the interrupt runs.
+#include <cstdlib>
+#include <new>
+
+#include <gtest/gtest.h>
+
+#include "engine/main.h"
+#include "engine/mixer.h"
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "platform/sim/sim.h"
+
+namespace {
+int allocations_in_interrupt;
+}
+
+void *operator new(size_t size)
+{
+    if (SIM_InInterrupt())
+        allocations_in_interrupt++;
+    if (void *p = malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+// The replacement pair allocates with malloc, so free is the matching release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void *p) noexcept
+{
+    free(p);
+}
+
+void operator delete(void *p, size_t) noexcept
+{
+    free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+uint16_t protocol_step()
+{
+    return 3;
+}
+
+TEST(InterruptContext, TicksAndCallbacksDoNotAllocate)
+{
+    SIM_Reset(0);
+    CLOCK_Init();
+    MIXER_Init();
+    CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
+    CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
+    CLOCK_StartTimer(50, protocol_step);
+    uint64_t before = SIM_InterruptCount();
+    allocations_in_interrupt = 0;
+    for (int i = 0; i < 2000; i++)
+        SIM_Step();
+    EXPECT_GT(SIM_InterruptCount() - before, 900u);
+    EXPECT_EQ(0, allocations_in_interrupt);
+    HOST_StopInterrupt();
+}
+
+}  // namespace
