@@ -7,6 +7,7 @@
 
 #include "config/model.h"
 #include "config/tx.h"
+#include "platform/sound.h"
 #include "protocol/protocol.h"
 
 namespace {
@@ -320,16 +321,22 @@ intptr_t recording_cmds(ProtoCmds cmd)
     return 0;
 }
 
-TEST_F(TelemetryTest, ResetValuesAsksTheProtocol)
+TEST_F(TelemetryTest, ResetValuesAsksTheProtocolAndBeeps)
 {
+    Transmitter.volume = 7;
     const ModelRecord saved_model = Model;
     Transmitter.module_enable[MODULE_CC2500].port = 1;
     Model.protocol = PROTOCOL_FRSKYX;
     PROTOCOL_Load();
     PROTOCOL_SetHandler(recording_cmds);
     last_cmd = PROTO_CMD_INIT;
+    const unsigned starts = SOUND_LastRequest().starts;
     TELEMETRY_ResetValues();
     EXPECT_EQ(last_cmd, PROTO_CMD_RESET_TELEMETRY);
+    EXPECT_EQ(SOUND_LastRequest().starts, starts + 1);
+    EXPECT_EQ(SOUND_LastRequest().frequency, 3951u);
+    EXPECT_EQ(SOUND_LastRequest().volume, 70u);
+    EXPECT_EQ(SOUND_LastRequest().duration_ms, 100u);
     Model = saved_model;
     PROTOCOL_Load();
 }
