@@ -4,6 +4,8 @@
 
 void GUI_HandleButtons(unsigned) {}
 
+void GUI_HandleInput(unsigned, int32_t) {}
+
 void GUI_DrawScreen()
 {
     LCD_ForceUpdate();

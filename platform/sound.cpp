@@ -1,4 +1,41 @@
 #include "platform/sound.h"
 
-void SOUND_Init() {}
+namespace {
+
+volatile SoundRequest last_request;
+
+}  // namespace
+
+void SOUND_Init()
+{
+    last_request.frequency = 0;
+    last_request.volume = 0;
+    last_request.duration_ms = 0;
+    last_request.starts = 0;
+}
+
 void SOUND_Shutdown() {}
+
+void SOUND_SetFrequency(unsigned frequency, unsigned volume)
+{
+    last_request.frequency = frequency;
+    last_request.volume = volume;
+}
+
+void SOUND_Start(unsigned duration_ms, SoundNextNote)
+{
+    last_request.duration_ms = duration_ms;
+    last_request.starts = last_request.starts + 1;
+}
+
+void SOUND_StartWithoutVibrating(unsigned duration_ms, SoundNextNote next)
+{
+    SOUND_Start(duration_ms, next);
+}
+
+void SOUND_Stop() {}
+
+const volatile SoundRequest &SOUND_LastRequest()
+{
+    return last_request;
+}
