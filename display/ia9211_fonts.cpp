@@ -1,7 +1,7 @@
-// The two font tables of the overlay, packed at compile time from the glyph
-// pictures in font_art.h. The big font doubles each picture with the
-// Scale2x rule, which turns the stair steps of diagonals and round strokes
-// into smooth edges instead of blocks.
+// The two font tables of the overlay, packed by a constexpr builder from the
+// glyph pictures in font_art.h, so no generated file is kept. The big font
+// doubles each picture with the Scale2x rule, which turns the stair steps
+// of diagonals and round strokes into smooth edges instead of blocks.
 #include <cstddef>
 
 #include "display/font_art.h"
@@ -135,5 +135,8 @@ static_assert(font_content_size<2>() == IA9211_BIGFON_SIZE);
 
 }  // namespace
 
-constexpr std::array<uint8_t, IA9211_FON_SIZE> ia9211_fon = build_font<IA9211_FON_SIZE, 1>();
-constexpr std::array<uint8_t, IA9211_BIGFON_SIZE> ia9211_bigfon = build_font<IA9211_BIGFON_SIZE, 2>();
+// Built by the compiler where its constant evaluation reaches that far
+// (the big font takes some million steps), else once at start-up before
+// main; the bytes are the same either way.
+const std::array<uint8_t, IA9211_FON_SIZE> ia9211_fon = build_font<IA9211_FON_SIZE, 1>();
+const std::array<uint8_t, IA9211_BIGFON_SIZE> ia9211_bigfon = build_font<IA9211_BIGFON_SIZE, 2>();

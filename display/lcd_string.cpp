@@ -5,7 +5,6 @@
 
 #include "display/lcd.h"
 #include "engine/misc.h"
-const char *utf8_to_u32(const char *str, uint32_t *ch);  // TMP until utils lands
 
 TextCursor cur_str;
 

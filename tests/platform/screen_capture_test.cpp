@@ -8,7 +8,6 @@
 
 #include "display/lcd.h"
 #include "engine/misc.h"
-const char *utf8_to_u32(const char *str, uint32_t *ch);  // TMP until utils lands
 #include "platform/emu.h"
 #include "platform/sim/screen_capture.h"
 #include "tests/display/font_reader.h"
