@@ -114,7 +114,10 @@ void BUTTON_Handler()
     // The long press repeats only while a button of the press is still held,
     // not while some other button is (one pressed during the long press).
     uint32_t held = state & scan.last_press;
-    if (held && state == scan.previous && !interrupt_longpress && CLOCK_IsDue(now, scan.next_longpress_ms)) {
+    // Strictly after the deadline: the first long press comes once the key
+    // has been held for more than the delay.
+    bool due = static_cast<int32_t>(now - scan.next_longpress_ms) > 0;
+    if (held && state == scan.previous && !interrupt_longpress && due) {
         exec_callbacks(held, BUTTON_LONGPRESS);
         scan.longpress = true;
         scan.next_longpress_ms += BUTTON_LONGPRESS_REPEAT_MS;

@@ -90,6 +90,8 @@ TEST_F(ButtonTest, ShortPressThroughTheKeyMap)
     EXPECT_EQ((std::vector<Event>{{"h", 1, ENTER, BUTTON_PRESS}, {"h", 101, ENTER, BUTTON_RELEASE}}), events);
 }
 
+// The press is seen at 1 ms; the long press comes once the key has been held
+// for more than 500 ms, then every 100 ms.
 TEST_F(ButtonTest, HeldKeyRepeatsLongPressAndEndsWithLongRelease)
 {
     Handler h{"h"};
@@ -100,9 +102,9 @@ TEST_F(ButtonTest, HeldKeyRepeatsLongPressAndEndsWithLongRelease)
     run(1);
     const uint8_t long_release = BUTTON_RELEASE | BUTTON_HAD_LONGPRESS;
     EXPECT_EQ((std::vector<Event>{{"h", 1, ENTER, BUTTON_PRESS},
-                                  {"h", 501, ENTER, BUTTON_LONGPRESS},
-                                  {"h", 601, ENTER, BUTTON_LONGPRESS},
-                                  {"h", 701, ENTER, BUTTON_LONGPRESS},
+                                  {"h", 502, ENTER, BUTTON_LONGPRESS},
+                                  {"h", 602, ENTER, BUTTON_LONGPRESS},
+                                  {"h", 702, ENTER, BUTTON_LONGPRESS},
                                   {"h", 751, ENTER, long_release}}),
               events);
 }
@@ -120,8 +122,8 @@ TEST_F(ButtonTest, KeyPressedDuringLongPressIsNotAnnouncedAndDoesNotRepeat)
     up(EMU_KEY_UP);
     run(1);
     EXPECT_EQ((std::vector<Event>{{"h", 1, ENTER, BUTTON_PRESS},
-                                  {"h", 501, ENTER, BUTTON_LONGPRESS},
-                                  {"h", 601, ENTER, BUTTON_LONGPRESS},
+                                  {"h", 502, ENTER, BUTTON_LONGPRESS},
+                                  {"h", 602, ENTER, BUTTON_LONGPRESS},
                                   {"h", 651, ENTER, BUTTON_RELEASE | BUTTON_HAD_LONGPRESS},
                                   {"h", 1051, UP, BUTTON_RELEASE}}),
               events);
@@ -165,7 +167,7 @@ TEST_F(ButtonTest, InterruptedLongPressStopsRepeatingButStillReleases)
     up(EMU_KEY_RETURN);
     run(1);
     EXPECT_EQ((std::vector<Event>{{"h", 1, ENTER, BUTTON_PRESS},
-                                  {"h", 501, ENTER, BUTTON_LONGPRESS},
+                                  {"h", 502, ENTER, BUTTON_LONGPRESS},
                                   {"h", 951, ENTER, BUTTON_RELEASE | BUTTON_HAD_LONGPRESS}}),
               events);
 
@@ -189,7 +191,7 @@ protected:
     {
         events.clear();
         down(EMU_KEY_RETURN);
-        run(501);
+        run(502);
         up(EMU_KEY_RETURN);
         run(1);
         std::vector<std::string> who;
