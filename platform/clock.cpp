@@ -18,6 +18,9 @@ constexpr uint32_t MEDIUM_PERIOD_MS = 5;
 constexpr uint32_t LOW_PERIOD_MS = 100;
 
 uint32_t first_expiry;
+// Until the first expiry nothing may run; after it the guard is dropped, as
+// half the 32-bit range later the start-up moment would read as future.
+bool first_expiry_passed;
 
 bool is_enabled(int index)
 {
@@ -45,7 +48,7 @@ void rearm()
     if (!any)
         return;
     uint32_t due = now + static_cast<uint32_t>(wait < 1 ? 1 : wait);
-    if (!CLOCK_IsDue(due, first_expiry))
+    if (!first_expiry_passed && !CLOCK_IsDue(due, first_expiry))
         due = first_expiry;
     HOST_ArmInterrupt(due);
 }
@@ -57,6 +60,7 @@ void CLOCK_Init()
     timer_callback = nullptr;
     timer_enable = 0;
     first_expiry = CLOCK_getms() + FIRST_EXPIRY_MS;
+    first_expiry_passed = false;
     if (!HOST_StartInterrupt(ALARMhandler)) {
         // The one message the program ever prints.
         static const char msg[] = "Couldn't start timer\n";
@@ -125,6 +129,7 @@ void CLOCK_WaitTick()
 
 void ALARMhandler()
 {
+    first_expiry_passed = true;
     if (timer_callback && (timer_enable & TIMER_ENABLE_MSK)
         && CLOCK_IsDue(CLOCK_getms(), msec_cbtime[TIMER_SOON])) {
         uint16_t next = timer_callback();

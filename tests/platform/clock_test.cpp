@@ -136,6 +136,18 @@ TEST_F(ClockTest, TicksContinueAcrossTheWrap)
     EXPECT_EQ(5u, callback_times.size());
 }
 
+TEST_F(ClockTest, TicksKeepRunningHalfTheCountAfterStart)
+{
+    start(0);
+    ticks(150, 0);  // the first expiry is long past
+    // Half the 32-bit range later (about 25 days of running) the start-up
+    // moment reads as lying in the future; the tick must still run.
+    SIM_Reset(0x80000000u + 1000);
+    HOST_StartInterrupt(ALARMhandler);
+    CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
+    EXPECT_EQ(80u, ticks(400, MEDIUM_PRIORITY_MSK).size());
+}
+
 TEST(ClockIsDue, ComparesAcrossTheWrap)
 {
     EXPECT_TRUE(CLOCK_IsDue(10, 10));
