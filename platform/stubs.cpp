@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -272,7 +273,18 @@ int HID_Write(const int8_t *, int len)
 
 void _usleep(uint32_t us)
 {
-    usleep(us);
+    // The interrupt signal ends a sleep early (sleeps are never restarted),
+    // so sleep towards an absolute deadline until it is reached.
+    timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += us / 1000000;
+    until.tv_nsec += static_cast<long>(us % 1000000) * 1000;
+    if (until.tv_nsec >= 1000000000) {
+        until.tv_sec++;
+        until.tv_nsec -= 1000000000;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
 }
 
 uint8_t PROTOSPI_xfer(uint8_t byte)
