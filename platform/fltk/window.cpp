@@ -59,6 +59,11 @@ int mywin::handle(int event)
         return 1;
     case FL_KEYDOWN:
     case FL_SHORTCUT:
+        // The toolkit sends key releases to the focus widget only; a key
+        // that reached the window while nothing had focus would otherwise
+        // stay held for good.
+        if (Fl::focus() != this)
+            Fl::focus(this);
         redraw();
         EMU_KeyDown(key_event());
         return 1;
