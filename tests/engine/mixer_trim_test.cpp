@@ -210,6 +210,20 @@ TEST_F(TrimTest, HoldingRepeatsUntilTheEnd)
     BUTTON_Handler();
 }
 
+// The trim handler takes the press, so the release comes back to it.
+TEST_F(TrimTest, MomentaryTrimThroughTheButtonChain)
+{
+    Model.trims[0].step = TRIM_MOMENTARY;
+    Model.trims[0].value[0] = -100;
+    MIXER_RegisterTrimButtons();
+    gui.buttons = UP_BIT;
+    BUTTON_Handler();
+    EXPECT_EQ(Model.trims[0].value[0], 100);
+    gui.buttons = 0;
+    BUTTON_Handler();
+    EXPECT_EQ(Model.trims[0].value[0], -100);
+}
+
 TEST_F(TrimTest, TonesAtMostEvery150Milliseconds)
 {
     struct Step {
