@@ -1,3 +1,4 @@
 #include "config/language.h"
 
 void CONFIG_ReadLang(unsigned) {}
+void CONFIG_EnableLanguage(int) {}

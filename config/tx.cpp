@@ -1,15 +1,230 @@
 #include "config/tx.h"
 
+#include <cstddef>
 #include <cstring>
 
+#include "config/file_writer.h"
+#include "config/hardware.h"
+#include "config/ini.h"
+#include "config/language.h"
+#include "engine/misc.h"
 #include "platform/emu.h"
+#include "platform/printf.h"
 #include "platform/stubs.h"
 
 TransmitterRecord Transmitter;
 
-void CONFIG_LoadTx()
+namespace {
+
+constexpr char TX_FILE[] = "tx.ini";
+constexpr char CALIBRATE[] = "calibrate";
+constexpr size_t CALIBRATE_LEN = sizeof(CALIBRATE) - 1;
+
+// A numeric setting of the file: its key and where it sits in the record.
+struct TxField {
+    const char *key;
+    uint16_t offset;
+    uint8_t size;
+};
+#define TX_FIELD(key, member) {key, offsetof(TransmitterRecord, member), sizeof(TransmitterRecord::member)}
+
+// Keys before any section, in the order they are written.
+constexpr TxField top_fields[] = {
+    TX_FIELD("current_model", current_model),
+    TX_FIELD("language", language),
+    TX_FIELD("music_shutdown", music_shutdown),
+    TX_FIELD("mode", mode),
+    TX_FIELD("brightness", brightness),
+    TX_FIELD("contrast", contrast),
+    TX_FIELD("volume", volume),
+    TX_FIELD("vibration", vibration),
+    TX_FIELD("power_alarm", power_alarm),
+    TX_FIELD("batt_alarm", batt_alarm),
+    TX_FIELD("batt_critical", batt_critical),
+    TX_FIELD("batt_warning_interval", batt_warning_interval),
+    TX_FIELD("splash_delay", splash_delay),
+};
+constexpr TxField dimmer_fields[] = {
+    TX_FIELD("timer", auto_dimmer.timer),
+    TX_FIELD("dimvalue", auto_dimmer.backlight),
+};
+constexpr TxField countdown_fields[] = {
+    TX_FIELD("prealerttime", countdown_timer_settings.prealert_time),
+    TX_FIELD("prealertinterval", countdown_timer_settings.prealert_interval),
+    TX_FIELD("timeupinterval", countdown_timer_settings.timeup_interval),
+};
+#undef TX_FIELD
+
+struct FieldGroup {
+    const TxField *fields;
+    size_t count;
+};
+template <size_t N>
+constexpr FieldGroup group(const TxField (&fields)[N])
 {
-    // Defaults only for now; reading tx.ini arrives with the INI reader.
+    return {fields, N};
+}
+
+// Sections of plain numbers, in the order they are written.
+struct TxSection {
+    const char *name;
+    FieldGroup group;
+};
+constexpr TxSection number_sections[] = {
+    {"autodimmer", group(dimmer_fields)},
+    {"countdowntimersettings", group(countdown_fields)},
+};
+
+constexpr const char *calibration_keys[] = {"max", "min", "zero"};
+
+struct UnitBit {
+    const char *key;
+    uint8_t bit;
+    const char *off_text;
+    const char *on_text;
+};
+constexpr UnitBit unit_bits[] = {
+    {"temp", TELEMUNIT_FAREN, "celcius", "farenheit"},
+    {"length", TELEMUNIT_FEET, "meters", "feet"},
+};
+
+uint32_t tx_crc;
+bool tx_loaded;
+
+uint8_t *record_bytes()
+{
+    return reinterpret_cast<uint8_t *>(&Transmitter);
+}
+
+uint32_t record_crc()
+{
+    return Crc(&Transmitter, sizeof(Transmitter));
+}
+
+// Stores the low bytes of `value`: values are kept as read, cut to the
+// field's width.
+void store_field(const TxField &f, long long value)
+{
+    uint8_t u8 = static_cast<uint8_t>(value);
+    uint16_t u16 = static_cast<uint16_t>(value);
+    uint32_t u32 = static_cast<uint32_t>(value);
+    const void *src = f.size == 1 ? static_cast<const void *>(&u8)
+                      : f.size == 2 ? static_cast<const void *>(&u16)
+                                    : static_cast<const void *>(&u32);
+    memcpy(record_bytes() + f.offset, src, f.size);
+}
+
+uint32_t load_field(const TxField &f)
+{
+    uint8_t u8;
+    uint16_t u16;
+    uint32_t u32;
+    switch (f.size) {
+    case 1: memcpy(&u8, record_bytes() + f.offset, 1); return u8;
+    case 2: memcpy(&u16, record_bytes() + f.offset, 2); return u16;
+    default: memcpy(&u32, record_bytes() + f.offset, 4); return u32;
+    }
+}
+
+// 1 when `key` names a field of the group (and stores the value).
+int set_field(FieldGroup g, const char *key, const char *value)
+{
+    for (size_t i = 0; i < g.count; i++) {
+        if (strcasecmp(key, g.fields[i].key) == 0) {
+            store_field(g.fields[i], ini_number(value, 10));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int set_calibration(const char *number, const char *key, const char *value)
+{
+    uint8_t n = static_cast<uint8_t>(ini_number(number, 10));
+    if (n == 0)
+        return 0;
+    if (n > NUM_CALIBRATED_INPUTS)
+        return 1;
+    StickCalibrate &c = Transmitter.calibration[n - 1];
+    uint16_t *entries[] = {&c.max, &c.min, &c.zero};
+    for (size_t i = 0; i < 3; i++) {
+        if (strcasecmp(key, calibration_keys[i]) == 0) {
+            *entries[i] = static_cast<uint16_t>(ini_number(value, 10));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int set_unit(const char *key, const char *value)
+{
+    for (const UnitBit &u : unit_bits) {
+        if (strcasecmp(key, u.key) == 0) {
+            if (strcasecmp(value, u.on_text) == 0)
+                Transmitter.telem |= u.bit;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int tx_handler(void *, const char *section, const char *key, const char *value)
+{
+    if (section[0] == 0)
+        return set_field(group(top_fields), key, value);
+    if (strncasecmp(section, CALIBRATE, CALIBRATE_LEN) == 0 && section[CALIBRATE_LEN])
+        return set_calibration(section + CALIBRATE_LEN, key, value);
+    for (const TxSection &s : number_sections) {
+        if (strcasecmp(section, s.name) == 0)
+            return set_field(s.group, key, value);
+    }
+    if (strcasecmp(section, "telemetry") == 0)
+        return set_unit(key, value);
+    return 0;
+}
+
+bool write_fields(FILE *f, FieldGroup g, bool is_signed)
+{
+    for (size_t i = 0; i < g.count; i++) {
+        uint32_t v = load_field(g.fields[i]);
+        bool ok = is_signed ? tfp_fprintf_checked(f, "%s=%d\n", g.fields[i].key, static_cast<int32_t>(v))
+                            : tfp_fprintf_checked(f, "%s=%u\n", g.fields[i].key, v);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+int write_tx_body(FILE *f, void *)
+{
+    if (!write_fields(f, group(top_fields), true))
+        return 0;
+    for (int n = 0; n < NUM_CALIBRATED_INPUTS; n++) {
+        const StickCalibrate &c = Transmitter.calibration[n];
+        const uint16_t values[] = {c.max, c.min, c.zero};
+        if (!tfp_fprintf_checked(f, "[%s%d]\n", CALIBRATE, n + 1))
+            return 0;
+        for (size_t i = 0; i < 3; i++) {
+            if (!tfp_fprintf_checked(f, "  %s=%d\n", calibration_keys[i], values[i]))
+                return 0;
+        }
+    }
+    for (const TxSection &s : number_sections) {
+        if (!tfp_fprintf_checked(f, "[%s]\n", s.name) || !write_fields(f, s.group, false))
+            return 0;
+    }
+    if (!tfp_fprintf_checked(f, "[%s]\n", "telemetry"))
+        return 0;
+    for (const UnitBit &u : unit_bits) {
+        const char *text = (Transmitter.telem & u.bit) ? u.on_text : u.off_text;
+        if (!tfp_fprintf_checked(f, "%s=%s\n", u.key, text))
+            return 0;
+    }
+    return 1;
+}
+
+void set_defaults()
+{
     memset(&Transmitter, 0, sizeof(Transmitter));
     Transmitter.current_model = 1;
     Transmitter.brightness = 5;
@@ -24,8 +239,44 @@ void CONFIG_LoadTx()
     Transmitter.countdown_timer_settings.prealert_time = 30000;
     Transmitter.countdown_timer_settings.prealert_interval = 10000;
     Transmitter.countdown_timer_settings.timeup_interval = 10000;
-    MCU_InitModules();
-    CHAN_SetSwitchCfg("");
 }
 
-void CONFIG_SaveTxIfNeeded() {}
+}  // namespace
+
+void CONFIG_LoadTx()
+{
+    set_defaults();
+    CHAN_SetSwitchCfg("");
+    MCU_InitModules();
+    CONFIG_LoadHardware();
+    CONFIG_IniParse(TX_FILE, tx_handler, nullptr);
+    tx_crc = record_crc();
+    tx_loaded = true;
+}
+
+bool CONFIG_TxLoaded()
+{
+    return tx_loaded;
+}
+
+int CONFIG_WriteTx()
+{
+    // Files always hold the built-in texts.
+    CONFIG_EnableLanguage(0);
+    int ok = CONFIG_WriteFileAtomically(TX_FILE, write_tx_body, nullptr);
+    CONFIG_EnableLanguage(1);
+    return ok;
+}
+
+int CONFIG_SaveTxIfNeeded()
+{
+    if (!tx_loaded)
+        return 1;
+    uint32_t crc = record_crc();
+    if (crc == tx_crc)
+        return 1;
+    if (!CONFIG_WriteTx())
+        return 0;
+    tx_crc = crc;
+    return 1;
+}

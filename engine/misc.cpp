@@ -1,5 +1,13 @@
 #include "engine/misc.h"
 
+#include <cctype>
+#include <climits>
+#include <cstdio>
+
+#include "config/model.h"
+#include "config/tx.h"
+#include "engine/battery.h"
+#include "pages/pages.h"
 #include "platform/clock.h"
 #include "platform/emu.h"
 #include "platform/stubs.h"
@@ -7,6 +15,8 @@
 namespace {
 
 constexpr uint32_t CRC_POLY = 0xEDB88320u;
+constexpr uint32_t ENTER_BUTTON_MASK = 1u << 12;
+constexpr size_t TEMPSTRING_COPY_SIZE = 400;
 
 struct CrcTable {
     uint32_t v[256];
@@ -22,7 +32,46 @@ struct CrcTable {
 };
 constexpr CrcTable crc_table;
 
+// UTF-8 lead bytes: (lead & mask) == match starts a sequence with `extra`
+// continuation bytes; the lead contributes its bits outside the mask.
+struct Utf8Lead {
+    uint8_t mask;
+    uint8_t match;
+    uint8_t extra;
+};
+constexpr Utf8Lead utf8_leads[] = {
+    {0x80, 0x00, 0}, {0xE0, 0xC0, 1}, {0xF0, 0xE0, 2},
+    {0xF8, 0xF0, 3}, {0xFC, 0xF8, 4}, {0xFE, 0xFC, 5},
+};
+
 uint32_t rand_seed = 0xB2C54A2Fu;
+
+// The power key during a wait: save what the main loop's power-off saves
+// (nothing is loaded yet in the start-up USB mode, and nothing after a
+// critical battery, which has saved already), then power off.
+[[noreturn]] void power_off_from_wait()
+{
+    if (CONFIG_TxLoaded() && !(BATTERY_Check() & BATTERY_CRITICAL)) {
+        PAGE_Test();
+        CONFIG_SaveModelIfNeeded();
+        CONFIG_SaveTxIfNeeded();
+    }
+    PWR_Shutdown();
+}
+
+// Sleeps between polls (waking for window events), so the wait costs no
+// processor time.
+void wait_press_release(bool pressed)
+{
+    for (;;) {
+        CLOCK_ResetWatchdog();
+        if (PWR_CheckPowerSwitch())
+            power_off_from_wait();
+        if (((ScanButtons() & ENTER_BUTTON_MASK) != 0) == pressed)
+            return;
+        PWR_Sleep();
+    }
+}
 
 }  // namespace
 
@@ -57,7 +106,26 @@ uint32_t rand32()
     return rand32_r(nullptr, 0);
 }
 
-size_t strlcpy(char *dst, const char *src, size_t size)
+const char *utf8_to_u32(const char *text, uint32_t *code)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+    for (const Utf8Lead &lead : utf8_leads) {
+        if ((p[0] & lead.mask) != lead.match)
+            continue;
+        uint32_t value = p[0] & static_cast<uint8_t>(~lead.mask);
+        for (int i = 1; i <= lead.extra; i++) {
+            // Continuation bytes are not checked, but the string's end is.
+            if (!p[i])
+                return nullptr;
+            value = (value << 6) | (p[i] & 0x3F);
+        }
+        *code = value;
+        return text + 1 + lead.extra;
+    }
+    return nullptr;
+}
+
+size_t strlcpy(char *dst, const char *src, size_t size) noexcept
 {
     size_t len = 0;
     while (src[len])
@@ -71,10 +139,65 @@ size_t strlcpy(char *dst, const char *src, size_t size)
     return len;
 }
 
+char *tempstring_cpy(const char *src)
+{
+    strlcpy(tempstring, src, TEMPSTRING_COPY_SIZE);
+    return tempstring;
+}
+
+int exact_atoi(const char *text)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+    while (isspace(*p))
+        p++;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        p++;
+    if (!isdigit(*p))
+        return 0;
+    int64_t value = 0;
+    for (; isdigit(*p); p++) {
+        value = value * 10 + (*p - '0');
+        if (value > static_cast<int64_t>(INT_MAX) + 1)
+            return 0;
+    }
+    if (*p)
+        return 0;
+    if (negative)
+        value = -value;
+    return value > INT_MAX ? 0 : static_cast<int>(value);
+}
+
+int fexists(const char *path)
+{
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return 0;
+    fclose(f);
+    return 1;
+}
+
+void wait_press()
+{
+    wait_press_release(true);
+}
+
+void wait_release()
+{
+    wait_press_release(false);
+}
+
+void Delay(uint32_t count)
+{
+    volatile uint32_t n = count;
+    while (n)
+        n = n - 1;
+}
+
 void USB_Connect()
 {
     USB_Enable(1, 1);
     while (!PWR_CheckPowerSwitch())
         PWR_Sleep();
-    PWR_Shutdown();
+    power_off_from_wait();
 }

@@ -1,5 +1,7 @@
 #include "pages/pages.h"
 
+char tempstring[416];
+
 void PAGE_Init() {}
 void PAGE_Event() {}
 void PAGE_Test() {}

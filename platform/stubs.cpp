@@ -18,10 +18,14 @@ constexpr int SERIAL_LEN = 12;
 constexpr uint8_t DEFAULT_SERIAL[SERIAL_LEN] = {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF,
                                                 0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
 constexpr uint32_t RTC_EPOCH_2012 = 1325376000u;
+constexpr uint32_t FULL_BATTERY_MV = 7600;
+constexpr unsigned MAX_BACKLIGHT = 10;
 
 DIR *open_dir;
 uint32_t rtc_base;
 const char bootloader_strings[2][80] = {"", "KORAX-T5-QS-Emu"};
+uint32_t battery_mv = FULL_BATTERY_MV;
+unsigned backlight_level;
 
 }  // namespace
 
@@ -186,7 +190,12 @@ const char *MCU_GetPinName(char *out, const mcu_pin *record)
 
 uint32_t PWR_ReadVoltage()
 {
-    return 7600;
+    return battery_mv;
+}
+
+void EMU_SetBatteryVoltage(uint32_t millivolts)
+{
+    battery_mv = millivolts;
 }
 
 void PWR_JumpToProgrammer() {}
@@ -222,7 +231,15 @@ void RTC_SetValue(uint32_t value)
 void UART_Initialize() {}
 void Initialize_ButtonMatrix() {}
 void BACKLIGHT_Init() {}
-void BACKLIGHT_Brightness(unsigned) {}
+void BACKLIGHT_Brightness(unsigned brightness)
+{
+    backlight_level = brightness < MAX_BACKLIGHT ? brightness : MAX_BACKLIGHT;
+}
+
+unsigned EMU_BacklightLevel()
+{
+    return backlight_level;
+}
 void LCD_Contrast(unsigned) {}
 void VIBRATINGMOTOR_Init() {}
 void VIBRATINGMOTOR_Start() {}

@@ -34,6 +34,8 @@ int MCU_SetPin(mcu_pin *record, const char *text);
 const char *MCU_GetPinName(char *out, const mcu_pin *record);
 
 uint32_t PWR_ReadVoltage();
+// The emulated battery: PWR_ReadVoltage reports this (7600 mV at start).
+void EMU_SetBatteryVoltage(uint32_t millivolts);
 void PWR_JumpToProgrammer();
 uint32_t SPIFlash_ReadID();
 void SPIFlash_Init();
@@ -47,7 +49,10 @@ void RTC_SetValue(uint32_t value);
 void UART_Initialize();
 void Initialize_ButtonMatrix();
 void BACKLIGHT_Init();
+// Levels 0..10; larger values give full brightness.
 void BACKLIGHT_Brightness(unsigned brightness);
+// The emulated backlight's level as last set.
+unsigned EMU_BacklightLevel();
 void LCD_Contrast(unsigned contrast);
 void VIBRATINGMOTOR_Init();
 void VIBRATINGMOTOR_Start();
