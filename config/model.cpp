@@ -466,6 +466,11 @@ int read_radio(ReadCtx &c, const char *key, const char *value)
             m->protocol = static_cast<uint32_t>(id);
             Model.protocol = static_cast<uint32_t>(id);
             PROTOCOL_Load();
+            // A protocol whose radio chip is not fitted stays unloaded; its
+            // telemetry layout still names the model's alarms.
+            if (id != PROTOCOL_NONE && PROTOCOL_LoadedId() != static_cast<unsigned>(id) &&
+                PROTOCOL_TableAnswer(static_cast<unsigned>(id), PROTO_CMD_TELEMETRY_STATE) != -1)
+                TELEMETRY_SetType(static_cast<int>(PROTOCOL_TableAnswer(static_cast<unsigned>(id), PROTO_CMD_TELEMETRY_TYPE)));
             c.protocol_seen = true;
         }
         return 1;
