@@ -875,12 +875,22 @@ int layout_handler(void *user, const char *section, const char *key, const char 
     return read_layout_line(static_cast<ModelRecord *>(user), section, key, value);
 }
 
-// Clears the layout and quick pages of `m` and reads them from `path`.
+// Replaces the layout and quick pages of `m` with those of `path`; a file
+// that cannot be opened leaves them as they were.
 bool read_layout(ModelRecord *m, const char *path)
 {
+    elem elements[NUM_LAYOUT_ELEMS];
+    uint8_t quickpages[NUM_QUICKPAGES];
+    memcpy(elements, m->elements, sizeof elements);
+    memcpy(quickpages, m->pagecfg2_quickpage, sizeof quickpages);
     memset(m->elements, 0, sizeof m->elements);
     memset(m->pagecfg2_quickpage, 0, sizeof m->pagecfg2_quickpage);
-    return CONFIG_IniParse(path, layout_handler, m) == 0;
+    int r = CONFIG_IniParse(path, layout_handler, m);
+    if (r < 0) {
+        memcpy(m->elements, elements, sizeof elements);
+        memcpy(m->pagecfg2_quickpage, quickpages, sizeof quickpages);
+    }
+    return r == 0;
 }
 
 // ------------------------------------------------------ model reader
