@@ -6,10 +6,11 @@
 #include "config/tx.h"
 #include "platform/emu.h"
 #include "platform/stubs.h"
+#include "protocol/protocol.h"
 
 namespace {
 
-constexpr const char *module_names[NUM_TX_MODULES] = {"CYRF6936", "A7105", "CC2500", "NRF24l01", "MultiMod"};
+static_assert(static_cast<int>(MODULE_NONE) == NUM_TX_MODULES, "one enable pin per radio module");
 
 // A module key is a six-letter prefix, one separator character and the
 // module name.
@@ -19,7 +20,7 @@ constexpr size_t MODULE_NAME_POS = MODULE_PREFIX_LEN + 1;
 int find_module(const char *name)
 {
     for (int m = 0; m < NUM_TX_MODULES; m++) {
-        if (strcasecmp(name, module_names[m]) == 0)
+        if (strcasecmp(name, MODULE_NAME[m]) == 0)
             return m;
     }
     return -1;

@@ -12,28 +12,9 @@
 static unsigned proto_loaded;
 static ProtoCmdsFn PROTO_Cmds;
 
-static char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 Module get_module(unsigned id) { return id < PROTOCOL_COUNT ? ProtocolTable[id].module : MODULE_NONE; }
 
 const char *PROTOCOL_GetName(unsigned id) { return id < PROTOCOL_COUNT ? ProtocolNames[id] : ""; }
-
-int PROTOCOL_FindByName(const char *name)
-{
-    if (!name)
-        return -1;
-    for (unsigned id = 0; id < PROTOCOL_COUNT; id++) {
-        const char *a = ProtocolNames[id];
-        const char *b = name;
-        while (*a && lower(*a) == lower(*b)) {
-            a++;
-            b++;
-        }
-        if (!*a && !*b)
-            return static_cast<int>(id);
-    }
-    return -1;
-}
 
 bool PROTOCOL_HasModule(unsigned id)
 {
@@ -67,7 +48,10 @@ unsigned PROTOCOL_LoadedId() { return proto_loaded; }
 void PROTOCOL_SetHandler(ProtoCmdsFn cmds) { PROTO_Cmds = cmds; }
 
 // The loaded protocol's answer; callers handle the no-protocol case.
-static intptr_t ask(ProtoCmds cmd) { return PROTO_Cmds ? PROTO_Cmds(cmd) : PROTOCOL_TableAnswer(proto_loaded, cmd); }
+static intptr_t ask(ProtoCmds cmd)
+{
+    return PROTO_Cmds ? PROTO_Cmds(cmd) : PROTOCOL_TableAnswer(proto_loaded, cmd);
+}
 
 static int cap_channels(intptr_t n) { return n > 16 ? 16 : static_cast<int>(n); }
 
@@ -75,7 +59,10 @@ int PROTOCOL_AutoBindEnabled() { return proto_loaded ? static_cast<int>(ask(PROT
 
 int PROTOCOL_NumChannels() { return proto_loaded ? cap_channels(ask(PROTO_CMD_NUM_CHANNELS)) : 16; }
 
-int PROTOCOL_DefaultNumChannels() { return proto_loaded ? cap_channels(ask(PROTO_CMD_DEFAULT_CHANNELS)) : 16; }
+int PROTOCOL_DefaultNumChannels()
+{
+    return proto_loaded ? cap_channels(ask(PROTO_CMD_DEFAULT_CHANNELS)) : 16;
+}
 
 uint32_t PROTOCOL_CurrentID() { return proto_loaded ? static_cast<uint32_t>(ask(PROTO_CMD_CURRENT_ID)) : 0; }
 
@@ -90,9 +77,15 @@ void PROTOCOL_SetOptions()
         ask(PROTO_CMD_SET_OPTIONS);
 }
 
-int PROTOCOL_GetTelemetryState() { return proto_loaded ? static_cast<int>(ask(PROTO_CMD_TELEMETRY_STATE)) : -1; }
+int PROTOCOL_GetTelemetryState()
+{
+    return proto_loaded ? static_cast<int>(ask(PROTO_CMD_TELEMETRY_STATE)) : -1;
+}
 
-int PROTOCOL_GetTelemetryType() { return proto_loaded ? static_cast<int>(ask(PROTO_CMD_TELEMETRY_TYPE)) : TELEM_DOVE; }
+int PROTOCOL_GetTelemetryType()
+{
+    return proto_loaded ? static_cast<int>(ask(PROTO_CMD_TELEMETRY_TYPE)) : TELEM_DOVE;
+}
 
 void PROTOCOL_ResetTelemetry()
 {

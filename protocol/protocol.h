@@ -48,7 +48,9 @@ enum Module : uint8_t {
     MODULE_MULTIMOD = 4,
     MODULE_NONE = 5,
 };
-inline constexpr const char *MODULE_NAME[MODULE_NONE] = {"CYRF6936", "A7105", "CC2500", "NRF24l01", "MultiMod"};
+inline constexpr const char *MODULE_NAME[MODULE_NONE] = {
+    "CYRF6936", "A7105", "CC2500", "NRF24l01", "MultiMod",
+};
 
 enum ProtocolId : uint8_t {
     PROTOCOL_NONE,

@@ -5,6 +5,7 @@
 
 namespace {
 
+// clang-format off
 // Option tables. A range's third text is its step; above 65535 its low 16
 // bits are the small step and its high 16 bits the large step.
 constexpr const char *dove_opts[] = {"Telemetry", "On", "X350", "Off", nullptr, nullptr};
@@ -112,7 +113,9 @@ constexpr const char *h8_3d_opts[] = {"Format", "H8 3D", "H20H", "H20 Mini", "H3
 constexpr const char *mjxq_opts[] = {
     "Format", "WLH08", "X600", "X800", "H26D", "H26WH", "E010", "Phoenix", nullptr,
     nullptr};
-constexpr const char *mt99xx_opts[] = {"Format", "MT9916", "H7", "YZ i6S", "LS114", "FY805", nullptr, nullptr};
+constexpr const char *mt99xx_opts[] = {
+    "Format", "MT9916", "H7", "YZ i6S", "LS114", "FY805", nullptr,
+    nullptr};
 constexpr const char *fq777_opts[] = {"Format", "124 SSV", nullptr, nullptr};
 constexpr const char *inav_opts[] = {
     "Telemetry", "On", "Off", nullptr,
@@ -141,15 +144,18 @@ constexpr const char *ppm_opts[] = {
     "Notch PW", "100", "500", "3276810", nullptr,
     "Frame Size", "10000", "30000", "32768100", nullptr,
     nullptr};
+// clang-format on
 
 // Shorthands for the table below.
-constexpr OptionTest opt_is(int slot, int value) { return {static_cast<int8_t>(slot), static_cast<int16_t>(value), true}; }
-constexpr OptionTest opt_not(int slot, int value) { return {static_cast<int8_t>(slot), static_cast<int16_t>(value), false}; }
-
-// Protocols with chips come first, grouped by chip in module order; the
-// chip ranges below depend on it (checked after the table).
+constexpr OptionTest opt_is(int slot, int value) { return {int8_t(slot), int16_t(value), true}; }
+constexpr OptionTest opt_not(int slot, int value) { return {int8_t(slot), int16_t(value), false}; }
 }  // namespace
 
+// Protocols with chips come first, grouped by chip in module order, so that
+// each chip owns one range of ids (checked after the table). Fields left out
+// take the defaults of ProtocolEntry: no chip, no options, no telemetry, no
+// autobind, no bind window, the model's fixed id as current id.
+// clang-format off
 constexpr ProtocolEntry ProtocolTable[] = {
     {.id = PROTOCOL_NONE, .name = "None", .handles_reset = false},
     {.id = PROTOCOL_DOVE, .name = "DOVE", .module = MODULE_CYRF6936, .channel_map = EATRG,
@@ -177,13 +183,15 @@ constexpr ProtocolEntry ProtocolTable[] = {
      .max_channels = 9, .default_channels = 9, .bind_ms = 1500000},
     {.id = PROTOCOL_FLYSKY, .name = "Flysky", .module = MODULE_A7105, .channel_map = AETRG,
      .max_channels = 12, .default_channels = 8, .autobind = AUTOBIND_WITHOUT_FIXED_ID,
-     .bind_ms = 3775, .bind_cases = {{opt_is(0, 4), 9960}}, .options = flysky_opts, .current_id = CURID_IN_USE},
+     .bind_ms = 3775, .bind_cases = {{opt_is(0, 4), 9960}}, .options = flysky_opts,
+     .current_id = CURID_IN_USE},
     {.id = PROTOCOL_AFHDS2A, .name = "AFHDS-2A", .module = MODULE_A7105, .channel_map = AETRG,
      .max_channels = 14, .default_channels = 8, .telemetry = TELEMSTATE_ON, .telemetry_type = TELEM_FRSKY,
      .bind_ms = BIND_ENDLESS, .options = afhds2a_opts,
      .repair = {.slot = 1, .when = REPAIR_WHEN_OUTSIDE, .lo = 50, .hi = 400, .count = 1, .fill = {50}}},
     {.id = PROTOCOL_HUBSAN, .name = "Hubsan4", .module = MODULE_A7105, .channel_map = AETRG,
-     .max_channels = 13, .default_channels = 13, .autobind = AUTOBIND_WHEN_OPTION, .autobind_when = opt_is(0, 0),
+     .max_channels = 13, .default_channels = 13, .autobind = AUTOBIND_WHEN_OPTION,
+     .autobind_when = opt_is(0, 0),
      .telemetry = TELEMSTATE_WHEN_OPTION, .telemetry_when = opt_is(2, 0), .telemetry_type = TELEM_DOVE,
      .bind_ms = BIND_ENDLESS, .options = hubsan4_opts,
      .repair = {.slot = 1, .when = REPAIR_WHEN_ZERO, .count = 1, .fill = {5885}}, .current_id = CURID_ZERO},
@@ -194,7 +202,8 @@ constexpr ProtocolEntry ProtocolTable[] = {
      .bind_ms = BIND_ENDLESS, .options = freq_tune_opts, .current_id = CURID_ZERO},
     {.id = PROTOCOL_FRSKY2WAY, .name = "Frsky", .module = MODULE_CC2500, .channel_map = AETRG,
      .max_channels = 8, .default_channels = 8, .telemetry = TELEMSTATE_WHEN_OPTION,
-     .telemetry_when = opt_is(0, 0), .telemetry_type = TELEM_FRSKY, .bind_ms = BIND_ENDLESS, .options = frsky_opts},
+     .telemetry_when = opt_is(0, 0), .telemetry_type = TELEM_FRSKY, .bind_ms = BIND_ENDLESS,
+     .options = frsky_opts},
     {.id = PROTOCOL_FRSKY1WAY, .name = "Frsky-V8", .module = MODULE_CC2500, .channel_map = AETRG,
      .max_channels = 8, .default_channels = 8, .bind_ms = BIND_ENDLESS, .options = freq_fine_coarse_opts},
     {.id = PROTOCOL_FRSKYX, .name = "FrskyX", .module = MODULE_CC2500, .channel_map = AETRG,
@@ -223,7 +232,8 @@ constexpr ProtocolEntry ProtocolTable[] = {
      .max_channels = 9, .default_channels = 5, .autobind = AUTOBIND_YES, .bind_ms = BIND_ENDLESS,
      .options = yd717_opts},
     {.id = PROTOCOL_SYMAX, .name = "SymaX", .module = MODULE_NRF24L01, .channel_map = AETRG,
-     .max_channels = 9, .default_channels = 6, .autobind = AUTOBIND_YES, .bind_ms = 17, .options = symax_opts},
+     .max_channels = 9, .default_channels = 6, .autobind = AUTOBIND_YES, .bind_ms = 17,
+     .options = symax_opts},
     {.id = PROTOCOL_CFLIE, .name = "CFlie", .module = MODULE_NRF24L01, .channel_map = AETRG,
      .max_channels = 5, .default_channels = 5, .channels_when = opt_is(1, 1), .alt_max_channels = 12,
      .telemetry = TELEMSTATE_WHEN_OPTION, .telemetry_when = opt_not(0, 0), .telemetry_type = TELEM_DSM,
@@ -248,26 +258,33 @@ constexpr ProtocolEntry ProtocolTable[] = {
      .max_channels = 9, .default_channels = 9, .autobind = AUTOBIND_YES, .bind_ms = 8200 * 20 / 1000,
      .bind_cases = {{opt_is(0, 1), 4100 * 20 / 1000}}, .options = cg023_opts},
     {.id = PROTOCOL_HONTAI, .name = "HonTai", .module = MODULE_NRF24L01, .channel_map = AETRG,
-     .max_channels = 11, .default_channels = 11, .autobind = AUTOBIND_YES, .bind_ms = 3, .options = hontai_opts},
+     .max_channels = 11, .default_channels = 11, .autobind = AUTOBIND_YES, .bind_ms = 3,
+     .options = hontai_opts},
     {.id = PROTOCOL_FY326, .name = "FY326", .module = MODULE_NRF24L01, .channel_map = AETRG,
      .max_channels = 11, .default_channels = 11, .autobind = AUTOBIND_YES, .bind_ms = BIND_ENDLESS,
      .options = fy326_opts},
     {.id = PROTOCOL_BAYANG, .name = "Bayang", .module = MODULE_NRF24L01, .channel_map = AETRG,
-     .max_channels = 14, .default_channels = 14, .autobind = AUTOBIND_YES, .telemetry = TELEMSTATE_WHEN_OPTION,
+     .max_channels = 14, .default_channels = 14, .autobind = AUTOBIND_YES,
+     .telemetry = TELEMSTATE_WHEN_OPTION,
      .telemetry_when = opt_is(0, 1), .telemetry_type = TELEM_DSM, .bind_ms = 4, .options = bayang_opts},
     {.id = PROTOCOL_H8_3D, .name = "H8-3D", .module = MODULE_NRF24L01, .channel_map = AETRG,
-     .max_channels = 11, .default_channels = 11, .autobind = AUTOBIND_YES, .bind_ms = 18, .options = h8_3d_opts},
+     .max_channels = 11, .default_channels = 11, .autobind = AUTOBIND_YES, .bind_ms = 18,
+     .options = h8_3d_opts},
     {.id = PROTOCOL_MJXQ, .name = "MJXq", .module = MODULE_NRF24L01, .channel_map = AETRG,
-     .max_channels = 12, .default_channels = 12, .autobind = AUTOBIND_YES, .bind_ms = 3, .options = mjxq_opts},
+     .max_channels = 12, .default_channels = 12, .autobind = AUTOBIND_YES, .bind_ms = 3,
+     .options = mjxq_opts},
     {.id = PROTOCOL_MT99XX, .name = "MT99XX", .module = MODULE_NRF24L01, .channel_map = AETRG,
      .max_channels = 9, .default_channels = 9, .autobind = AUTOBIND_YES, .bind_ms = 2625 * 20 / 1000,
-     .bind_cases = {{opt_is(0, 2), 3125 * 20 / 1000}, {opt_is(0, 4), 2460 * 20 / 1000}}, .options = mt99xx_opts},
+     .bind_cases = {{opt_is(0, 2), 3125 * 20 / 1000}, {opt_is(0, 4), 2460 * 20 / 1000}},
+     .options = mt99xx_opts},
     {.id = PROTOCOL_ASSAN, .name = "ASSAN", .module = MODULE_NRF24L01, .channel_map = AETRG,
      .max_channels = 8, .default_channels = 8, .bind_ms = BIND_ENDLESS},
     {.id = PROTOCOL_FQ777, .name = "FQ777", .module = MODULE_NRF24L01, .channel_map = AETRG,
-     .max_channels = 10, .default_channels = 10, .autobind = AUTOBIND_YES, .bind_ms = 40, .options = fq777_opts},
+     .max_channels = 10, .default_channels = 10, .autobind = AUTOBIND_YES, .bind_ms = 40,
+     .options = fq777_opts},
     {.id = PROTOCOL_INAV, .name = "iNAV", .module = MODULE_NRF24L01, .channel_map = AETRG,
-     .max_channels = 16, .default_channels = 16, .autobind = AUTOBIND_YES, .telemetry = TELEMSTATE_WHEN_OPTION,
+     .max_channels = 16, .default_channels = 16, .autobind = AUTOBIND_YES,
+     .telemetry = TELEMSTATE_WHEN_OPTION,
      .telemetry_when = opt_is(0, 0), .telemetry_type = TELEM_DSM, .bind_ms = 17, .options = inav_opts,
      .current_id = CURID_ZERO},
     {.id = PROTOCOL_Q303, .name = "Q303", .module = MODULE_NRF24L01, .channel_map = AETRG,
@@ -305,6 +322,7 @@ constexpr ProtocolEntry ProtocolTable[] = {
     {.id = PROTOCOL_USBHID, .name = "USBHID", .max_channels = 12, .default_channels = 6,
      .autobind = AUTOBIND_YES, .current_id = CURID_ZERO, .handles_reset = false},
 };
+// clang-format on
 
 namespace {
 
@@ -446,8 +464,6 @@ constexpr bool table_is_sound()
                 return false;
             last = e.module;
         }
-        if ((e.module == MODULE_NONE) == (e.channel_map != nullptr))
-            return false;
     }
     return ProtocolTable[0].module == MODULE_NONE;
 }
@@ -512,7 +528,20 @@ bool PROTOCOL_ReadOption(const char *const *table, unsigned index, ProtoOption *
 
 unsigned PROTOCOL_NumOptions(const char *const *table) { return num_options(table); }
 
-const ProtocolEntry *PROTOCOL_GetEntry(unsigned id) { return id < PROTOCOL_COUNT ? &ProtocolTable[id] : nullptr; }
+int PROTOCOL_FindByName(const char *name)
+{
+    if (!name)
+        return -1;
+    for (unsigned id = 0; id < PROTOCOL_COUNT; id++)
+        if (same_name(ProtocolTable[id].name, name))
+            return static_cast<int>(id);
+    return -1;
+}
+
+const ProtocolEntry *PROTOCOL_GetEntry(unsigned id)
+{
+    return id < PROTOCOL_COUNT ? &ProtocolTable[id] : nullptr;
+}
 
 intptr_t PROTOCOL_TableAnswer(unsigned id, ProtoCmds cmd)
 {

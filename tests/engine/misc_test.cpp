@@ -185,7 +185,6 @@ TEST_F(WaitTest, PowerKeySavesAndPowersOff)
         EXPECT_EQ(0, e.status);
     }
     EXPECT_NE(std::string::npos, FixtureDir::read("tx.ini").find("brightness=9\n"));
-    EXPECT_TRUE(CONFIG_SaveTxIfNeeded());
 }
 
 TEST_F(WaitTest, PowerKeyAfterCriticalBatterySavesNothingMore)

@@ -38,12 +38,12 @@ const std::vector<uint8_t> NO_ORDER = {};
 TEST_F(RegistryTest, NamesAllFiftyNineIds)
 {
     const char *const names[] = {
-        "None",    "DOVE",   "WK2801",  "WK2601",  "WK2401",  "DSM2",   "DSMX",     "J6Pro",  "WFLY",    "Flysky",
-        "AFHDS-2A", "Hubsan4", "Joysway", "Bugs3",  "Frsky",   "Frsky-V8", "FrskyX", "Skyartec", "S-FHSS", "Corona",
-        "Hitec",   "E010",   "V202",    "SLT",     "HiSky",   "YD717",  "SymaX",    "CFlie",  "H377",    "HM830",
-        "KN",      "ESky150", "ESky",   "BlueFly", "CX10",    "CG023",  "HonTai",   "FY326",  "Bayang",  "H8-3D",
-        "MJXq",    "MT99XX", "ASSAN",   "FQ777",   "iNAV",    "Q303",   "GW008",    "DM002",  "Bugs3Mini", "E012",
-        "E015",    "NCC1701", "V911S",  "GD00X",   "LOLI",    "E016H",  "V761",     "PPM",    "USBHID",
+        "None", "DOVE", "WK2801", "WK2601", "WK2401", "DSM2", "DSMX", "J6Pro", "WFLY", "Flysky",
+        "AFHDS-2A", "Hubsan4", "Joysway", "Bugs3", "Frsky", "Frsky-V8", "FrskyX", "Skyartec", "S-FHSS", "Corona",
+        "Hitec", "E010", "V202", "SLT", "HiSky", "YD717", "SymaX", "CFlie", "H377", "HM830",
+        "KN", "ESky150", "ESky", "BlueFly", "CX10", "CG023", "HonTai", "FY326", "Bayang", "H8-3D",
+        "MJXq", "MT99XX", "ASSAN", "FQ777", "iNAV", "Q303", "GW008", "DM002", "Bugs3Mini", "E012",
+        "E015", "NCC1701", "V911S", "GD00X", "LOLI", "E016H", "V761", "PPM", "USBHID",
     };
     static_assert(sizeof(names) / sizeof(names[0]) == 59);
     for (unsigned id = 0; id < 59; id++) {
@@ -161,7 +161,8 @@ TEST_F(RegistryTest, AnswersTheFamilyTable)
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(order_of(ProtocolChannelMap[r.id]), r.order);
         EXPECT_EQ(e->handles_reset, r.handles_reset);
-        const auto *opts = reinterpret_cast<const char *const *>(PROTOCOL_TableAnswer(r.id, PROTO_CMD_GET_OPTIONS));
+        const intptr_t answer = PROTOCOL_TableAnswer(r.id, PROTO_CMD_GET_OPTIONS);
+        const auto *opts = reinterpret_cast<const char *const *>(answer);
         EXPECT_EQ(PROTOCOL_NumOptions(opts), r.num_options);
         ProtoOption first{};
         if (r.first_option) {
@@ -310,8 +311,8 @@ TEST_F(RegistryTest, OptionTablesListValuesAndRanges)
         {14, 3, "AD2GAIN", true, {"1", "255"}, 1, 255, 1, 1},
         {16, 1, "AD2GAIN", true, {"0", "2000", "655361"}, 0, 2000, 1, 10},
         {16, 3, "Format", false, {"FCC", "EU"}, 0, 0, 1, 1},
-        {34, 0, "Format", false, {"Green", "Blue-A", "DM007", "Q282", "JC3015-1", "JC3015-2", "MK33041", "Q242"},
-         0, 0, 1, 1},
+        {34, 0, "Format", false,
+         {"Green", "Blue-A", "DM007", "Q282", "JC3015-1", "JC3015-2", "MK33041", "Q242"}, 0, 0, 1, 1},
         {38, 1, "Format", false, {"regular", "X16-AH", "IRDRONE", "DHD D4", "H8S 3D"}, 0, 0, 1, 1},
         {43, 0, "Format", false, {"124 SSV"}, 0, 0, 1, 1},
         {44, 2, "RxTx Addr2", true, {"-32768", "32767"}, -32768, 32767, 1, 1},

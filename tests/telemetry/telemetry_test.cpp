@@ -7,6 +7,7 @@
 
 #include "config/model.h"
 #include "config/tx.h"
+#include "platform/sound.h"
 #include "protocol/protocol.h"
 
 namespace {
@@ -245,7 +246,8 @@ TEST_F(TelemetryTest, NamesIdsPerLayout)
         char name[TELEM_NAME_LEN];
         char short_name[TELEM_NAME_LEN];
         EXPECT_STREQ(TELEMETRY_Name(name, c.id), c.name) << "layout " << c.layout << " id " << c.id;
-        EXPECT_STREQ(TELEMETRY_ShortName(short_name, c.id), c.short_name) << "layout " << c.layout << " id " << c.id;
+        EXPECT_STREQ(TELEMETRY_ShortName(short_name, c.id), c.short_name)
+            << "layout " << c.layout << " id " << c.id;
     }
 }
 
@@ -319,16 +321,22 @@ intptr_t recording_cmds(ProtoCmds cmd)
     return 0;
 }
 
-TEST_F(TelemetryTest, ResetValuesAsksTheProtocol)
+TEST_F(TelemetryTest, ResetValuesAsksTheProtocolAndBeeps)
 {
+    Transmitter.volume = 7;
     const ModelRecord saved_model = Model;
     Transmitter.module_enable[MODULE_CC2500].port = 1;
     Model.protocol = PROTOCOL_FRSKYX;
     PROTOCOL_Load();
     PROTOCOL_SetHandler(recording_cmds);
     last_cmd = PROTO_CMD_INIT;
+    const unsigned starts = SOUND_LastRequest().starts;
     TELEMETRY_ResetValues();
     EXPECT_EQ(last_cmd, PROTO_CMD_RESET_TELEMETRY);
+    EXPECT_EQ(SOUND_LastRequest().starts, starts + 1);
+    EXPECT_EQ(SOUND_LastRequest().frequency, 3951u);
+    EXPECT_EQ(SOUND_LastRequest().volume, 70u);
+    EXPECT_EQ(SOUND_LastRequest().duration_ms, 100u);
     Model = saved_model;
     PROTOCOL_Load();
 }
