@@ -208,13 +208,14 @@ TEST(DrawWindow, PixelsAdvanceWrapAndStayInsideTheImage)
     EMU_Reset();
     // A 2 x 2 window in the bottom-right corner, drawn top-down.
     LCD_DrawStart(286, 214, 287, 215, 0);
-    const unsigned colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    // Colour 0 draws unlit (blue), any other colour lit (white).
+    const unsigned colours[4] = {0, 0x07E0, 0x001F, 0xFFFF};
     for (unsigned c : colours)
         LCD_DrawPixel(c);
-    EXPECT_EQ(0xF8, gui.image[214][286 * 3 + 0]);
-    EXPECT_EQ(0xFC, gui.image[214][287 * 3 + 1]);
-    EXPECT_EQ(0xF8, gui.image[215][286 * 3 + 2]);
-    EXPECT_EQ(0xF8, gui.image[215][287 * 3 + 0]);
+    EXPECT_EQ(0x00, gui.image[214][286 * 3 + 0]);
+    EXPECT_EQ(0xFF, gui.image[214][287 * 3 + 1]);
+    EXPECT_EQ(0xFF, gui.image[215][286 * 3 + 0]);
+    EXPECT_EQ(0xFF, gui.image[215][287 * 3 + 0]);
     // Past the last row nothing is written.
     LCD_DrawPixel(0xFFFF);
     EXPECT_EQ(216, gui.y);
@@ -222,7 +223,7 @@ TEST(DrawWindow, PixelsAdvanceWrapAndStayInsideTheImage)
     // Bottom-up drawing starts at the last row and moves up.
     LCD_DrawStart(0, 10, 0, 11, 1);
     LCD_DrawPixel(0xFFFF);
-    EXPECT_EQ(0xF8, gui.image[11][0]);
+    EXPECT_EQ(0xFF, gui.image[11][0]);
     EXPECT_EQ(10, gui.y);
     LCD_DrawPixelXY(300, 5, 0xFFFF);  // off the image: ignored
     LCD_DrawStop();

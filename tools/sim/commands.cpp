@@ -7,6 +7,7 @@
 #include "platform/emu.h"
 #include "platform/sim/sim.h"
 #include "tools/sim/runner.h"
+#include "tools/sim/screen_commands.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ const SimCommand sim_commands[] = {
     {"wait", cmd_wait},         {"key", cmd_key},       {"down", cmd_down},
     {"up", cmd_up},             {"inputs", cmd_inputs}, {"channels", cmd_channels},
     {"power", cmd_power},       {"close", cmd_close},   {"quit", cmd_quit},
-    {"screen", cmd_not_yet},    {"png", cmd_not_yet},   {"spi", cmd_not_yet},
+    {"screen", cmd_screen},     {"png", cmd_png},       {"spi", cmd_not_yet},
     {"sound", cmd_not_yet},
 };
 const int num_sim_commands = sizeof(sim_commands) / sizeof(sim_commands[0]);
