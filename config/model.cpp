@@ -112,6 +112,9 @@ void copy_text(char *dst, const char *src, size_t max_bytes)
         while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80)
             n--;
     }
+    // A blank left at the end would not survive the file.
+    while (n > 0 && strchr(" \t\n\v\f\r", src[n - 1]))
+        n--;
     memcpy(dst, src, n);
     dst[n] = '\0';
 }
@@ -586,7 +589,8 @@ int read_channel(ReadCtx &c, unsigned ch, const char *key, const char *value)
         return 1;
     }
     if (strcasecmp(key, "min") == 0) {
-        l.min = static_cast<uint8_t>(-number(value));
+        // Negated in 8 bits: a positive number gives 256 minus it.
+        l.min = static_cast<uint8_t>(-static_cast<uint8_t>(number(value)));
         return 1;
     }
     if (strcasecmp(key, "template") == 0) {
@@ -724,6 +728,10 @@ int read_ppm_in(ReadCtx &c, const char *key, const char *value)
         }
         return 1;
     }
+    // A pulse width of 0 is no setting (the writer leaves 0 out): the
+    // default stays.
+    if ((strcasecmp(key, "centerpw") == 0 || strcasecmp(key, "deltapw") == 0) && static_cast<uint16_t>(number(value)) == 0)
+        return 1;
     if (has_prefix(key, "map")) {
         unsigned i = section_number(key + 3);
         if (i < 1 || i > NUM_PPM_INPUTS)
@@ -947,6 +955,35 @@ int read_model_file(ModelRecord *m, const char *path, bool *protocol_seen)
     int r = CONFIG_IniParse(path, model_handler, &c);
     *protocol_seen = c.protocol_seen;
     return r;
+}
+
+// What a file read under one protocol and then switched to another (a
+// later "protocol" line) may leave behind: list options whose index the
+// final option table does not have (they index its texts) become its first
+// entry; telemetry that the final layout does not name is dropped.
+void bound_protocol_values(ModelRecord *m)
+{
+    const char *const *table = option_table(m->protocol);
+    ProtoOption opt;
+    for (unsigned i = 0; table && i < PROTO_MAX_OPTIONS && PROTOCOL_ReadOption(table, i, &opt); i++) {
+        if (!opt.is_range && (m->proto_opts[i] < 0 || static_cast<unsigned>(m->proto_opts[i]) >= opt.count))
+            m->proto_opts[i] = 0;
+    }
+
+    unsigned count = static_cast<unsigned>(TELEMETRY_GetNumTelemSrc());
+    for (uint8_t &id : m->telem_alarm) {
+        if (id > count)
+            id = 0;
+    }
+    char name[BOX_NAME_SIZE];
+    for (elem &e : m->elements) {
+        if (!ELEM_USED(e))
+            break;
+        unsigned src = ELEM_SRC(e);
+        bool box = ELEM_TYPE(e) == ELEM_SMALLBOX || ELEM_TYPE(e) == ELEM_BIGBOX;
+        if (box && src >= BOX_FIRST_TELEMETRY && src <= BOX_LAST_TELEMETRY && !GetBoxSourceReal(name, src)[0])
+            ELEM_SET_SRC(e, 0);
+    }
 }
 
 void commit(const ModelRecord &m)
@@ -1402,6 +1439,7 @@ int CONFIG_ReadModel(int model_num)
         read_layout(&m, DEFAULT_LAYOUT);
     if (!PROTOCOL_HasPowerAmp(m.protocol))
         m.tx_power = TX_POWER_150MW;
+    bound_protocol_values(&m);
     commit(m);
     // The loaded protocol always follows the model, also when its file
     // names none.
@@ -1489,6 +1527,7 @@ int CONFIG_ReadTemplate(const char *file_name)
         }
         return 0;
     }
+    bound_protocol_values(&m);
     commit(m);
     clamp_num_channels();
     // As a reload would: drop the mixers of channels without a template.

@@ -1,7 +1,7 @@
 // The shipped model files, templates and layouts.
 #include <algorithm>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,9 +28,30 @@ std::vector<fs::path> ini_files(const std::string &folder)
     return files;
 }
 
-unsigned count_lines(const std::string &text, const std::regex &re)
+// Lines of `text` for which `match` holds.
+template <typename Match>
+unsigned count_lines(const std::string &text, Match match)
 {
-    return static_cast<unsigned>(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
+    std::istringstream in(text);
+    unsigned n = 0;
+    for (std::string line; std::getline(in, line);)
+        n += match(line);
+    return n;
+}
+
+bool is_mixer_header(const std::string &line)
+{
+    return line == "[mixer]";
+}
+
+bool is_element_line(const std::string &line)
+{
+    std::string key = line.substr(0, line.find('='));
+    for (unsigned kind = 0; kind < ELEM_LAST; kind++) {
+        if (line.find('=') != std::string::npos && key == GetElemName(kind))
+            return true;
+    }
+    return false;
 }
 
 unsigned used_mixers()
@@ -48,10 +69,6 @@ unsigned used_elements()
         n++;
     return n;
 }
-
-const std::regex MIXER_HEADER("^\\[mixer\\]$", std::regex::multiline);
-const std::regex ELEMENT_LINE("^(Small-box|Big-box|Toggle|Bargraph|V-trim|H-trim|Model|Battery|TxPower)=",
-                              std::regex::multiline);
 
 class ShippedFilesTest : public ModelFileTest {
   protected:
@@ -85,8 +102,8 @@ TEST_F(ShippedFilesTest, ModelsLoadWithoutErrorsAndAreWrittenBackUnchanged)
         EXPECT_NE('\0', Model.name[0]);
         EXPECT_GE(Model.num_channels, 4);
         // No mixer was dropped for want of a template.
-        EXPECT_EQ(count_lines(text, MIXER_HEADER), used_mixers());
-        EXPECT_EQ(count_lines(text, ELEMENT_LINE), used_elements());
+        EXPECT_EQ(count_lines(text, is_mixer_header), used_mixers());
+        EXPECT_EQ(count_lines(text, is_element_line), used_elements());
         EXPECT_FALSE(CONFIG_IsModelChanged());
         EXPECT_EQ(text, written(n));
     }
@@ -101,7 +118,7 @@ TEST_F(ShippedFilesTest, TemplatesMergeWithoutErrors)
         std::string text = read(path.string());
         CONFIG_ReadModel(7);
         ASSERT_EQ(1, CONFIG_ReadTemplate(path.filename().string().c_str()));
-        EXPECT_EQ(count_lines(text, MIXER_HEADER), used_mixers());
+        EXPECT_EQ(count_lines(text, is_mixer_header), used_mixers());
         char name[32];
         EXPECT_EQ(1, CONFIG_ReadModelName(("template/" + path.filename().string()).c_str(), name, sizeof name));
     }
@@ -113,7 +130,7 @@ TEST_F(ShippedFilesTest, LayoutsKeepEveryElement)
         SCOPED_TRACE(path.filename().string());
         std::string text = read(path.string());
         EXPECT_EQ(1, CONFIG_ReadLayout(("layout/" + path.filename().string()).c_str()));
-        EXPECT_EQ(count_lines(text, ELEMENT_LINE), used_elements());
+        EXPECT_EQ(count_lines(text, is_element_line), used_elements());
         EXPECT_NE(0, Model.pagecfg2_quickpage[0]);
     }
 }

@@ -797,3 +797,42 @@ TEST(ModelNames, PlainFileNames)
     for (const char *bad : {"", ".", "..", "a/b", "a\\b", "x..y", ".ini", "tab\there"})
         EXPECT_FALSE(CONFIG_IsPlainFileName(bad, 64)) << bad;
 }
+
+// Inputs the fuzzer found whose written text did not read back to itself.
+TEST_F(ModelFileTest, OddFilesAreWrittenAsTextThatReadsBackTheSame)
+{
+    struct Case {
+        std::string file;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        // 0 is no pulse width; the writer could not write it.
+        {"[ppm-in]\nmode=stick\ndeltapw=x400\ncenterpw=0\n",
+         [] {
+             EXPECT_EQ(400, Model.ppmin_deltapw);
+             EXPECT_EQ(1500, Model.ppmin_centerpw);
+         }},
+        // Read for one protocol, then another protocol: a list index its
+        // table lacks, telemetry its layout does not name.
+        {"[radio]\nprotocol=FrskyX\n[protocol_opts]\nAD2GAIN=100\n[radio]\nprotocol=DSMX\n",
+         [] { EXPECT_EQ(0, Model.proto_opts[1]); }},
+        {"[radio]\nprotocol=DSMX\n[telemalarm1]\nsource=Var.CR6\n[gui-24x12]\nSmall-box=1,1,Var.CR6\n"
+         "Small-box=1,2,Timer1\n[radio]\nprotocol=DOVE\n",
+         [] {
+             EXPECT_EQ(0, Model.telem_alarm[0]);
+             EXPECT_EQ(0u, ELEM_SRC(Model.elements[0]));
+             EXPECT_EQ(BOX_FIRST_TIMER, ELEM_SRC(Model.elements[1]));
+         }},
+        {"[channel1]\nmin=-99999999999999999999999\nmax=99999999999999999999\n", [] {}},
+        {"name=Trainer" + std::string(20, '\r') + "x\n", [] { EXPECT_STREQ("Trainer", Model.name); }},
+        {"[virtchan1]\nname=Pitch    x\n", [] { EXPECT_STREQ("Pitch", Model.virtname[0]); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        load(c.file);
+        c.check();
+        std::string first = written();
+        CONFIG_ReadModel(9);
+        EXPECT_EQ(first, written());
+    }
+}
