@@ -276,59 +276,55 @@ constexpr KeyDesc ppm_keys[] = {
 
 #undef KEY
 
+// Field bytes as a value of type T, and back (cut to T's width).
+template <typename T>
+int64_t field_value(const uint8_t *p)
+{
+    T v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+void set_field(uint8_t *p, int64_t v)
+{
+    T w = static_cast<T>(v);
+    memcpy(p, &w, sizeof w);
+}
+
 int64_t load_key(const void *record, const KeyDesc &k)
 {
     const uint8_t *p = static_cast<const uint8_t *>(record) + k.offset;
     switch (k.kind) {
-    case KEY_S8: {
-        int8_t v;
-        memcpy(&v, p, sizeof v);
-        return v;
-    }
-    case KEY_U16: {
-        uint16_t v;
-        memcpy(&v, p, sizeof v);
-        return v;
-    }
-    case KEY_S16: {
-        int16_t v;
-        memcpy(&v, p, sizeof v);
-        return v;
-    }
-    case KEY_U32: {
-        uint32_t v;
-        memcpy(&v, p, sizeof v);
-        return v;
-    }
-    case KEY_S32: {
-        int32_t v;
-        memcpy(&v, p, sizeof v);
-        return v;
-    }
+    case KEY_S8:
+        return field_value<int8_t>(p);
+    case KEY_U16:
+        return field_value<uint16_t>(p);
+    case KEY_S16:
+        return field_value<int16_t>(p);
+    case KEY_U32:
+        return field_value<uint32_t>(p);
+    case KEY_S32:
+        return field_value<int32_t>(p);
     default:
         return *p;
     }
 }
 
-// Stores `v` cut to the field's width.
 void store_key(void *record, const KeyDesc &k, int64_t v)
 {
     uint8_t *p = static_cast<uint8_t *>(record) + k.offset;
     switch (k.kind) {
     case KEY_U16:
-    case KEY_S16: {
-        uint16_t w = static_cast<uint16_t>(v);
-        memcpy(p, &w, sizeof w);
+    case KEY_S16:
+        set_field<uint16_t>(p, v);
         break;
-    }
     case KEY_U32:
-    case KEY_S32: {
-        uint32_t w = static_cast<uint32_t>(v);
-        memcpy(p, &w, sizeof w);
+    case KEY_S32:
+        set_field<uint32_t>(p, v);
         break;
-    }
     default:
-        *p = static_cast<uint8_t>(v);
+        set_field<uint8_t>(p, v);
         break;
     }
 }
@@ -473,7 +469,8 @@ int read_radio(ReadCtx &c, const char *key, const char *value)
             // telemetry layout still names the model's alarms.
             if (id != PROTOCOL_NONE && PROTOCOL_LoadedId() != static_cast<unsigned>(id) &&
                 PROTOCOL_TableAnswer(static_cast<unsigned>(id), PROTO_CMD_TELEMETRY_STATE) != -1)
-                TELEMETRY_SetType(static_cast<int>(PROTOCOL_TableAnswer(static_cast<unsigned>(id), PROTO_CMD_TELEMETRY_TYPE)));
+                TELEMETRY_SetType(static_cast<int>(
+                    PROTOCOL_TableAnswer(static_cast<unsigned>(id), PROTO_CMD_TELEMETRY_TYPE)));
             c.protocol_seen = true;
         }
         return 1;
@@ -718,19 +715,22 @@ int read_ppm_in(ReadCtx &c, const char *key, const char *value)
 {
     ModelRecord *m = c.m;
     if (strcasecmp(key, "num_channels") == 0) {
-        m->num_ppmin = static_cast<uint8_t>((m->num_ppmin & ~PPMIN_COUNT_MASK) | (number(value) & PPMIN_COUNT_MASK));
+        m->num_ppmin =
+            static_cast<uint8_t>((m->num_ppmin & ~PPMIN_COUNT_MASK) | (number(value) & PPMIN_COUNT_MASK));
         return 1;
     }
     if (strcasecmp(key, "mode") == 0) {
         for (unsigned mode = 0; mode < count_of(ppm_mode_names); mode++) {
             if (mapstrcasecmp(ppm_mode_names[mode], value) == 0)
-                m->num_ppmin = static_cast<uint8_t>((m->num_ppmin & PPMIN_COUNT_MASK) | mode << PPMIN_MODE_SHIFT);
+                m->num_ppmin =
+                    static_cast<uint8_t>((m->num_ppmin & PPMIN_COUNT_MASK) | mode << PPMIN_MODE_SHIFT);
         }
         return 1;
     }
     // A pulse width of 0 is no setting (the writer leaves 0 out): the
     // default stays.
-    if ((strcasecmp(key, "centerpw") == 0 || strcasecmp(key, "deltapw") == 0) && static_cast<uint16_t>(number(value)) == 0)
+    if ((strcasecmp(key, "centerpw") == 0 || strcasecmp(key, "deltapw") == 0) &&
+        static_cast<uint16_t>(number(value)) == 0)
         return 1;
     if (has_prefix(key, "map")) {
         unsigned i = section_number(key + 3);
@@ -835,7 +835,8 @@ int read_layout_line(ModelRecord *m, const char *section, const char *key, const
         return 1;
     long x = v.numbers[0], y = v.numbers[1];
     // An element at 0, 0 would read as the end of the list.
-    if (x < 0 || y < 0 || x > static_cast<long>(ELEM_MAX_XY) || y > static_cast<long>(ELEM_MAX_XY) || (x == 0 && y == 0))
+    if (x < 0 || y < 0 || x > static_cast<long>(ELEM_MAX_XY) || y > static_cast<long>(ELEM_MAX_XY) ||
+        (x == 0 && y == 0))
         return 1;
     unsigned src = 0;
     uint8_t extra[3] = {};
@@ -996,8 +997,9 @@ void commit(const ModelRecord &m)
 // The channel count the model's protocol can send, at most 16.
 void clamp_num_channels()
 {
-    intptr_t max = Model.protocol == PROTOCOL_NONE ? intptr_t{NUM_OUT_CHANNELS}
-                                                   : PROTOCOL_TableAnswer(Model.protocol, PROTO_CMD_NUM_CHANNELS);
+    intptr_t max = Model.protocol == PROTOCOL_NONE
+                       ? intptr_t{NUM_OUT_CHANNELS}
+                       : PROTOCOL_TableAnswer(Model.protocol, PROTO_CMD_NUM_CHANNELS);
     if (max <= 0 || max > NUM_OUT_CHANNELS)
         max = NUM_OUT_CHANNELS;
     if (Model.num_channels > max)
@@ -1095,7 +1097,8 @@ void write_radio(Writer &w, const ModelRecord &m)
     w.header("radio");
     w.text("protocol", m.protocol < PROTOCOL_COUNT ? PROTOCOL_GetName(m.protocol) : PROTOCOL_GetName(0));
     w.keys(radio_keys, &m);
-    w.text("tx_power", RADIO_TX_POWER_VAL[m.tx_power < NUM_TX_POWERS ? m.tx_power : uint32_t{TX_POWER_150MW}]);
+    w.text("tx_power",
+           RADIO_TX_POWER_VAL[m.tx_power < NUM_TX_POWERS ? m.tx_power : uint32_t{TX_POWER_150MW}]);
     w.blank();
 
     const char *const *table = option_table(m.protocol);

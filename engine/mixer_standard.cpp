@@ -179,8 +179,9 @@ void STDMIXER_InitSwitches()
     if (m.throttle < NUM_OUT_CHANNELS && Model.limits[m.throttle].safetysw)
         m.switches[SWITCHFUNC_HOLD] = INPUT_SourceNumber(Model.limits[m.throttle].safetysw);
     unsigned found = 0;
-    constexpr unsigned ALL = 1u << SWITCHFUNC_FLYMODE | 1u << SWITCHFUNC_GYROSENSE | 1u << SWITCHFUNC_DREXP_AIL |
-                             1u << SWITCHFUNC_DREXP_ELE | 1u << SWITCHFUNC_DREXP_RUD;
+    constexpr unsigned ALL = 1u << SWITCHFUNC_FLYMODE | 1u << SWITCHFUNC_GYROSENSE |
+                             1u << SWITCHFUNC_DREXP_AIL | 1u << SWITCHFUNC_DREXP_ELE |
+                             1u << SWITCHFUNC_DREXP_RUD;
     for (const Mixer &mix : Model.mixers) {
         if (found == ALL)
             break;

@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr const char *type_names[TIMER_LAST] = {"stopwatch", "stop-prop", "countdown", "cntdn-prop", "permanent"};
+constexpr const char *type_names[TIMER_LAST] = {"stopwatch", "stop-prop", "countdown", "cntdn-prop",
+                                                "permanent"};
 
 struct TimerState {
     uint8_t running[NUM_TIMERS];

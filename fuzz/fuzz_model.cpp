@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (advanced && read_file("models/model3.ini") != first)
         abort();
 
-    fuzz_write_file("models/model4.ini", reinterpret_cast<const uint8_t *>(BASE_MODEL), sizeof BASE_MODEL - 1);
+    fuzz_write_file("models/model4.ini", reinterpret_cast<const uint8_t *>(BASE_MODEL),
+                    sizeof BASE_MODEL - 1);
     CONFIG_ReadModel(4);
     fuzz_write_file("template/t.ini", data, size);
     ModelRecord before = Model;

@@ -54,14 +54,6 @@ bool is_element_line(const std::string &line)
     return false;
 }
 
-unsigned used_mixers()
-{
-    unsigned n = 0;
-    for (const Mixer &m : Model.mixers)
-        n += m.src != 0;
-    return n;
-}
-
 unsigned used_elements()
 {
     unsigned n = 0;
@@ -120,7 +112,8 @@ TEST_F(ShippedFilesTest, TemplatesMergeWithoutErrors)
         ASSERT_EQ(1, CONFIG_ReadTemplate(path.filename().string().c_str()));
         EXPECT_EQ(count_lines(text, is_mixer_header), used_mixers());
         char name[32];
-        EXPECT_EQ(1, CONFIG_ReadModelName(("template/" + path.filename().string()).c_str(), name, sizeof name));
+        EXPECT_EQ(1,
+                  CONFIG_ReadModelName(("template/" + path.filename().string()).c_str(), name, sizeof name));
     }
 }
 

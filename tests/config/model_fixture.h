@@ -44,7 +44,10 @@ class ModelFileTest : public ::testing::Test {
     static void write(const std::string &path, const std::string &text) { FixtureDir::write(path, text); }
     static std::string read(const std::string &path) { return FixtureDir::read(path); }
 
-    static std::string model_path(int n) { return n ? "models/model" + std::to_string(n) + ".ini" : "models/default.ini"; }
+    static std::string model_path(int n)
+    {
+        return n ? "models/model" + std::to_string(n) + ".ini" : "models/default.ini";
+    }
     // Loads `text` as model n.
     static void load(const std::string &text, int n = 1)
     {
@@ -63,7 +66,17 @@ class ModelFileTest : public ::testing::Test {
         write("template/t.ini", text);
         return CONFIG_ReadTemplate("t.ini");
     }
-    static bool same_model(const ModelRecord &a, const ModelRecord &b) { return memcmp(&a, &b, sizeof a) == 0; }
+    static unsigned used_mixers()
+    {
+        unsigned n = 0;
+        for (const Mixer &m : Model.mixers)
+            n += m.src != 0;
+        return n;
+    }
+    static bool same_model(const ModelRecord &a, const ModelRecord &b)
+    {
+        return memcmp(&a, &b, sizeof a) == 0;
+    }
 
     FixtureDir dir_;
 

@@ -200,14 +200,6 @@ ModelRecord fresh_record()
     return m;
 }
 
-unsigned used_mixers()
-{
-    unsigned n = 0;
-    for (const Mixer &m : Model.mixers)
-        n += m.src != 0;
-    return n;
-}
-
 }  // namespace
 
 TEST_F(ModelFileTest, NameOnlyFileLoadsEveryDefault)
@@ -315,7 +307,8 @@ TEST_F(ModelFileTest, ValueEncodings)
              EXPECT_EQ(-30, Model.limits[1].failsafe);
          },
          nullptr},
-        {"[channel2]\nfailsafe=-30\n", [] { EXPECT_EQ(CH_FAILSAFE_EN, Model.limits[1].flags); }, "failsafe=-30\n"},
+        {"[channel2]\nfailsafe=-30\n", [] { EXPECT_EQ(CH_FAILSAFE_EN, Model.limits[1].flags); },
+         "failsafe=-30\n"},
         {"[channel3]\ntemplate=simple\n[mixer]\nsrc=!Ch3\ndest=Ch3\n",
          [] { EXPECT_EQ(28 | SRC_INVERTED, Model.mixers[0].src); }, "src=!Ch3\n"},
         {"[trim1]\nsrc=AIL\n", [] { EXPECT_EQ(INP_AILERON, Model.trims[0].src); }, "src=RIGHT_H\n"},
@@ -406,7 +399,8 @@ TEST_F(ModelFileTest, BadLinesAreSkippedAndTheRestLoads)
 {
     load("name=Survivor\nthis line has no separator\n[radio]\nnonsense=1\nnum_channels=6\n"
          "[channel0]\nmax=10\n[channel2]\nmax=120\nbogus=3\n[nosuch]\nkey=1\n"
-         "[mixer]\ndest=Ch1\n[channel1]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=AIL\n[timer1]\ntype=stopwatch\n"
+         "[mixer]\ndest=Ch1\n[channel1]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=AIL\n[timer1]\ntype="
+         "stopwatch\n"
          "src=THR\n");
     EXPECT_STREQ("Survivor", Model.name);
     EXPECT_EQ(6, Model.num_channels);
@@ -499,10 +493,12 @@ TEST_F(ModelFileTest, MixerSectionsBeyondTheLastSlotAreIgnored)
 
 TEST_F(ModelFileTest, TemplateReplacesOnlyTheMixingPart)
 {
-    load("name=Keeper\ntype=plane\n[radio]\nprotocol=DSMX\nnum_channels=7\n[protocol_opts]\nOrangeRx=Yes\n"
-         "[channel1]\nreverse=1\nsubtrim=12\nmax=110\nscalar=80\ntemplate=simple\n[mixer]\nsrc=RUD\ndest=Ch1\n"
-         "[virtchan1]\nname=Spare\n[trim1]\nsrc=AIL\nstep=4\n[swash]\ntype=120\nail_inv=1\n"
-         "[timer1]\ntype=countdown\ntime=60\n[safety]\nAuto=min\n[gui-24x12]\nBattery=20,0\nquickpage1=Timers\n");
+    load(
+        "name=Keeper\ntype=plane\n[radio]\nprotocol=DSMX\nnum_channels=7\n[protocol_opts]\nOrangeRx=Yes\n"
+        "[channel1]\nreverse=1\nsubtrim=12\nmax=110\nscalar=80\ntemplate=simple\n[mixer]\nsrc=RUD\ndest=Ch1\n"
+        "[virtchan1]\nname=Spare\n[trim1]\nsrc=AIL\nstep=4\n[swash]\ntype=120\nail_inv=1\n"
+        "[timer1]\ntype=countdown\ntime=60\n[safety]\nAuto=min\n[gui-24x12]\nBattery=20,0\nquickpage1="
+        "Timers\n");
     const ModelRecord before = Model;
     ASSERT_EQ(1, merge("template=Two channels\n[channel3]\ntemplate=simple\n[mixer]\nsrc=THR\ndest=Ch3\n"
                        "[trim2]\nsrc=LEFT_V\npos=TRIMLV+\nneg=TRIMLV-\n"));
@@ -593,7 +589,8 @@ TEST_F(ModelFileTest, ProtocolOptionsSurviveWithoutTheRadioChip)
     EXPECT_EQ(1, Model.proto_opts[3]);
     EXPECT_EQ(TELEM_DSM_FLOG_VOLT2, Model.telem_alarm[1]);
     std::string text = written();
-    EXPECT_NE(std::string::npos, text.find("[protocol_opts]\nTelemetry=On\nOrangeRx=No\nHighSpeed=Off\nF.Log filter=On\n"));
+    EXPECT_NE(std::string::npos,
+              text.find("[protocol_opts]\nTelemetry=On\nOrangeRx=No\nHighSpeed=Off\nF.Log filter=On\n"));
     EXPECT_NE(std::string::npos, text.find("[telemalarm2]\nsource=Bat\nvalue=1100\n"));
 }
 
@@ -659,7 +656,8 @@ TEST_F(ModelFileTest, ResetGivesTheDefaultModelAndKeepsTheNumber)
 TEST_F(ModelFileTest, LayoutFilesReplaceTheLayout)
 {
     load("name=L\n[gui-24x12]\nBattery=20,0\nSmall-box=1,1,Timer1\nquickpage2=Timers\n");
-    write("layout/two.ini", "template=Two\n[radio]\nprotocol=DSMX\n[gui-24x12]\nTxPower=16,0\nquickpage4=Mixer\n");
+    write("layout/two.ini",
+          "template=Two\n[radio]\nprotocol=DSMX\n[gui-24x12]\nTxPower=16,0\nquickpage4=Mixer\n");
     EXPECT_EQ(1, CONFIG_ReadLayout("layout/two.ini"));
     EXPECT_EQ(0u, PROTOCOL_LoadedId());
     EXPECT_EQ(unsigned{PROTOCOL_NONE}, Model.protocol);  // only the layout is read
