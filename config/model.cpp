@@ -1427,7 +1427,10 @@ bool CONFIG_IsPlainFileName(const char *name, size_t size)
 
 int CONFIG_ReadModel(int model_num)
 {
+    // The number is kept in a byte: the file read is the one saved later.
     unsigned n = model_num > 0 ? static_cast<unsigned>(model_num) : 0;
+    if (n > UINT8_MAX)
+        n = UINT8_MAX;
     crc32_stored = 0;
     Transmitter.current_model = static_cast<uint8_t>(n);
 
