@@ -3,7 +3,7 @@
 // rows 2..13 between columns 1 and 10, small letters rise to row 6 and
 // descend to row 17, so neighbouring cells keep two blank columns and at
 // least four blank rows between them. The big font is built from these
-// (display/font_builder.h), so a glyph is drawn once.
+// (display/ia9211_fonts.cpp), so a glyph is drawn once.
 #pragma once
 #include <cstdint>
 

@@ -119,7 +119,7 @@ const LcdCell *LCD_GetCell(int x, int y)
     return &cells[y][x];
 }
 
-void LCD_DrawPixel(unsigned colour)
+void LCD_DrawPixel(uint16_t colour)
 {
     if (gui.x < LCD_WIDTH && gui.y < LCD_HEIGHT) {
         const uint8_t *rgb = colour ? foreground : background;

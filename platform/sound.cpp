@@ -18,8 +18,9 @@ void SOUND_Shutdown() {}
 
 void SOUND_SetFrequency(unsigned frequency, unsigned volume)
 {
+    // Volume is a percentage; callers scale settings that may be out of range.
     last_request.frequency = frequency;
-    last_request.volume = volume;
+    last_request.volume = volume < 100 ? volume : 100;
 }
 
 void SOUND_Start(unsigned duration_ms, SoundNextNote)

@@ -353,15 +353,19 @@ TEST_F(LcdTest, BigCharacterAtTheEdgeKeepsItsVisibleQuarter)
 
 TEST_F(LcdTest, PixelSinkColoursAndWindow)
 {
-    // Only zero and non-zero matter.
-    LCD_DrawStart(0, 0, 2, 0, 0);
+    // Only zero and non-zero of the 16-bit colour matter: a wider value
+    // whose low 16 bits are clear is colour 0.
+    uint32_t wide = 0x10000;
+    LCD_DrawStart(0, 0, 3, 0, 0);
     LCD_DrawPixel(0);
     LCD_DrawPixel(1);
     LCD_DrawPixel(0x8000);
+    LCD_DrawPixel(wide);
     LCD_DrawStop();
     EXPECT_TRUE(is_unlit(0, 0));
     EXPECT_TRUE(is_lit(1, 0));
     EXPECT_TRUE(is_lit(2, 0));
+    EXPECT_TRUE(is_unlit(3, 0));
     // A window across the right edge: the two pixels past it are skipped
     // and the next row starts at the window's left limit again.
     mark_image();
