@@ -4,7 +4,9 @@
 // determined (explicit padding, zeroed with the record), because the
 // model's CRC-32 covers the whole record.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 enum {
     NUM_SOURCES = 59,       // source numbers 1..59 (0 = none)
@@ -131,9 +133,59 @@ static_assert(sizeof(Limit) == 12);
 static_assert(sizeof(Trim) == 12);
 static_assert(sizeof(Timer) == 12);
 static_assert(sizeof(elem) == 8);
+static_assert(sizeof(ModelRecord) == 3780);
+// No padding anywhere: every byte of the record is a field's byte.
+static_assert(std::has_unique_object_representations_v<ModelRecord>);
+
+enum { NUM_TX_POWERS = 8, TX_POWER_150MW = 7 };
+inline constexpr const char *RADIO_TX_POWER_VAL[NUM_TX_POWERS] = {
+    "100uW", "300uW", "1mW", "3mW", "10mW", "30mW", "100mW", "150mW",
+};
+
+// Model.safety values.
+enum SafetyRequirement : uint8_t { SAFE_NONE, SAFE_MIN, SAFE_ZERO, SAFE_MAX };
 
 extern ModelRecord Model;
 
-void CONFIG_ReadModel(int model_num);
-int CONFIG_GetCurrentModel();
+// Makes model `model_num` current and loads "models/model<n>.ini" (0:
+// "models/default.ini"); a missing file gives a fresh model. Returns 1.
+int CONFIG_ReadModel(int model_num);
+// Writes Model as model `model_num`, replacing the file only once the whole
+// text is on disk. 0 on any failure. The stored checksum is not touched.
+int CONFIG_WriteModel(int model_num);
+// True when Model differs from what was loaded or last saved.
+bool CONFIG_IsModelChanged();
+// Saves the current model when it changed; 0 when that save failed (the
+// model then still counts as changed, so the next save point retries).
 int CONFIG_SaveModelIfNeeded();
+// Gives the current model the content of model 0, keeping its number.
+void CONFIG_ResetModel();
+// Merges "template/<file_name>" into the mixing part of the model. On a
+// missing file or a bad line the model is left as it was and 0 returned.
+int CONFIG_ReadTemplate(const char *file_name);
+// Replaces the main-page layout and quick pages from `path`, which must be
+// a file of "layout/" or "models/". 1 when every line was read.
+int CONFIG_ReadLayout(const char *path);
+int CONFIG_GetCurrentModel();
+
+// Icons: the default of a model type, the icon to show for the current
+// model, and the path of a file of "modelico/" (0 and `dest` untouched when
+// `file_name` is no plain name that fits the 24-byte icon field).
+const char *CONFIG_GetIcon(unsigned type);
+const char *CONFIG_GetCurrentIcon();
+int CONFIG_ParseIconName(char *dest, const char *file_name);
+// 0 heli (also for any unknown name), 1 plane, 2 multi.
+unsigned CONFIG_ParseModelType(const char *name);
+
+// The value of the first "name" or "template" key before any section of
+// the file at `path`, copied into `name` (at most size - 1 characters).
+// Reading stops there; nothing else is touched. 0 when there is none.
+int CONFIG_ReadModelName(const char *path, char *name, size_t size);
+
+// Names in files: letters match regardless of case, a blank matches an
+// underscore; 0 when both names match to their ends.
+int mapstrcasecmp(const char *s1, const char *s2);
+// True for a file name that names a file directly inside its folder: not
+// empty, no '/', '\\', "..", leading '.' or control character, and shorter
+// than `size`.
+bool CONFIG_IsPlainFileName(const char *name, size_t size);

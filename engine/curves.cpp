@@ -194,6 +194,11 @@ const char *CURVE_GetName(char *str, const Curve *curve)
         tfp_snprintf(str, CURVE_NAME_SIZE, "EXPO %d", curve->points[0]);
         return str;
     }
+    return CURVE_TypeName(type);
+}
+
+const char *CURVE_TypeName(unsigned type)
+{
     return type <= CURVE_MAX ? curve_names[type] : "Unknown";
 }
 

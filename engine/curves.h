@@ -52,5 +52,8 @@ int32_t CURVE_Evaluate(int32_t xval, const Curve *curve);
 // The curve's name: a constant text, or the EXPO name formatted into `str`
 // (CURVE_NAME_SIZE bytes).
 const char *CURVE_GetName(char *str, const Curve *curve);
+// The type's name without parameters ("EXPO" for the expo curves), as
+// model files store it; "Unknown" past the last type.
+const char *CURVE_TypeName(unsigned type);
 // Number of parameters the type uses; 0 for an unknown type.
 unsigned CURVE_NumPoints(const Curve *curve);
