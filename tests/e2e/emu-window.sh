@@ -66,6 +66,18 @@ sleep 0.5
 shot field2 "$field"
 same field0 field2 || fail "pressing d three times did not bring RIGHT_V back"
 
+# A trim click (Shift+e, TRIMRV+) moves the elevator channel (Ch3) once:
+# the key's release must reach the window, or the held trim would repeat.
+ch3="50x15+338+316"
+shot ch3_0 "$ch3"
+xdotool key --window "$win" shift+e
+sleep 1
+shot ch3_1 "$ch3"
+same ch3_0 ch3_1 && fail "a trim click did not change Ch3"
+sleep 1
+shot ch3_2 "$ch3"
+same ch3_1 ch3_2 || fail "the trim kept moving after its key was released"
+
 # The screen image equals the headless runner's picture, when it has one.
 shot screen "288x216+0+72"
 if printf 'wait 1500\npng %s\n' "$work/sim.png" | "$sim" --root "$work/root" >/dev/null 2>&1; then
@@ -94,16 +106,27 @@ close_and_answer() {
   wait_exit
 }
 
-# Escape answers "Exit": nothing is saved.
+# Escape answers "Exit": nothing is saved, though a trim click changed the
+# model.
 start_emu
 before="$(cd "$work/root" && find . -type f -exec md5sum {} + | sort)"
+xdotool key --window "$win" shift+e
+sleep 0.5
 close_and_answer Escape
 [ "$status" = 0 ] || fail "close box, Exit: exit status $status"
 after="$(cd "$work/root" && find . -type f -exec md5sum {} + | sort)"
 [ "$before" = "$after" ] || fail "\"Exit\" changed files"
 
-# Return answers "Save & Exit".
+# Return answers "Save & Exit": the changed model is saved, nothing else.
 start_emu
+model="$work/root/filesystem/koraxt5-QS/models/model1.ini"
+before="$(md5sum <"$model")"
+others="$(cd "$work/root" && find . -type f ! -name model1.ini -exec md5sum {} + | sort)"
+xdotool key --window "$win" shift+e
+sleep 0.5
 close_and_answer Return
 [ "$status" = 0 ] || fail "close box, Save & Exit: exit status $status"
+[ "$before" != "$(md5sum <"$model")" ] || fail "\"Save & Exit\" did not save the changed model"
+[ "$others" = "$(cd "$work/root" && find . -type f ! -name model1.ini -exec md5sum {} + | sort)" ] \
+  || fail "\"Save & Exit\" wrote a file that had not changed"
 echo "emulator window: all checks passed"
