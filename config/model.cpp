@@ -1057,9 +1057,9 @@ struct Writer {
                 source(k.name, static_cast<unsigned>(v));
             else if (k.kind == KEY_BUTTON)
                 text(k.name, INPUT_ButtonName(static_cast<unsigned>(v)));
-            else if (k.kind == KEY_U32)
-                tfp_fprintf(f, "%s=%u\n", k.name, static_cast<uint32_t>(v));
             else
+                // 32-bit fields above 2^31 are written as their signed
+                // reading: the number reader gives back the same bits.
                 num(k.name, static_cast<int32_t>(v));
         }
     }
@@ -1078,7 +1078,7 @@ void write_top(Writer &w, const ModelRecord &m)
     memcpy(name, m.name, sizeof m.name);
     w.text("name", name);
     if (m.permanent_timer)
-        tfp_fprintf(w.f, "%s=%u\n", "permanent_timer", m.permanent_timer);
+        w.num("permanent_timer", static_cast<int32_t>(m.permanent_timer));
     w.text("mixermode", STDMIXER_ModeName(m.mixer_mode == MIXER_STANDARD));
     if (m.icon[0]) {
         char icon[sizeof m.icon + 1] = {};

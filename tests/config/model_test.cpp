@@ -17,14 +17,14 @@ constexpr char TWO_ELEMENT_LAYOUT[] = "[gui-24x12]\nBig-box=9,2,Timer1\nV-trim=1
 // A model that uses every section and key, written exactly as the writer
 // writes it.
 constexpr char RICH_MODEL[] = R"(name=Rich model
-permanent_timer=123456
+permanent_timer=-1294967296
 mixermode=Advanced
 icon=plane.bmp
 type=multi
 [radio]
 protocol=DSMX
 num_channels=12
-fixed_id=4000000000
+fixed_id=-294967296
 videosrc=!GEAR1
 videoch=5
 videocontrast=255
@@ -240,7 +240,9 @@ TEST_F(ModelFileTest, RichModelIsWrittenBackExactly)
 TEST_F(ModelFileTest, RichModelFields)
 {
     load(RICH_MODEL);
+    // Numbers are written with their signed reading.
     EXPECT_EQ(4000000000u, Model.fixed_id);
+    EXPECT_EQ(3000000000u, Model.permanent_timer);
     EXPECT_EQ(unsigned{MODELTYPE_MULTI}, Model.type);
     EXPECT_EQ(unsigned{PROTOCOL_DSMX}, Model.protocol);
     EXPECT_STREQ("modelico/plane.bmp", Model.icon);
@@ -360,6 +362,8 @@ TEST_F(ModelFileTest, ValueEncodings)
          "map1=Ch3\n"},
         {"[timer2]\ntype=cntdn-prop\ntime=70000\n", [] { EXPECT_EQ(70000 - 65536, Model.timer[1].timer); },
          "time=4464\n"},
+        {"[radio]\nfixed_id=4000000000\n", [] { EXPECT_EQ(4000000000u, Model.fixed_id); },
+         "fixed_id=-294967296\n"},
         {"[radio]\nprotocol=Flysky\ntx_power=10mW\n",
          [] { EXPECT_EQ(unsigned{TX_POWER_150MW}, Model.tx_power); }, "tx_power=150mW\n"},
     };
