@@ -14,6 +14,7 @@ std::atomic<uint8_t> priority_ready;
 namespace {
 
 constexpr uint32_t FIRST_EXPIRY_MS = 100;
+constexpr uint32_t SLEEP_MS = 100;  // PWR_Sleep's longest wait for window events
 constexpr uint32_t MEDIUM_PERIOD_MS = 5;
 constexpr uint32_t LOW_PERIOD_MS = 100;
 
@@ -61,7 +62,7 @@ void CLOCK_Init()
     timer_enable = 0;
     first_expiry = CLOCK_getms() + FIRST_EXPIRY_MS;
     first_expiry_passed = false;
-    if (!HOST_StartInterrupt(ALARMhandler)) {
+    if (!HOST_StartInterrupt(ALARMhandler, first_expiry)) {
         // The one message the program ever prints.
         static const char msg[] = "Couldn't start timer\n";
         fwrite(msg, 1, sizeof(msg) - 1, stdout);
@@ -152,7 +153,7 @@ void PWR_Init() {}
 
 void PWR_Sleep()
 {
-    HOST_SleepForEvents();
+    HOST_SleepForEvents(SLEEP_MS);
 }
 
 void PWR_Shutdown()

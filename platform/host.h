@@ -12,9 +12,10 @@ uint32_t HOST_Millis();
 // Seconds of the calendar clock (UNIX time).
 int64_t HOST_UnixSeconds();
 
-// Starts the emulated interrupt: `isr` runs first 100 ms from now, then at
-// the expiries asked for with HOST_ArmInterrupt. Returns false on failure.
-bool HOST_StartInterrupt(void (*isr)());
+// Starts the emulated interrupt: `isr` runs first at the millisecond count
+// `first_due_ms`, then at the expiries asked for with HOST_ArmInterrupt.
+// Returns false on failure.
+bool HOST_StartInterrupt(void (*isr)(), uint32_t first_due_ms);
 // Asks for the next run of the interrupt at the millisecond count `due_ms`
 // (at once when it has passed). Called with the interrupt masked or from it.
 void HOST_ArmInterrupt(uint32_t due_ms);
@@ -23,9 +24,9 @@ void HOST_StopInterrupt();
 void HOST_MaskInterrupt();
 void HOST_UnmaskInterrupt();
 
-// Waits at most 100 ms for window events and dispatches them; returns
+// Waits at most `max_ms` for window events and dispatches them; returns
 // earlier once an event was handled.
-void HOST_SleepForEvents();
+void HOST_SleepForEvents(uint32_t max_ms);
 // Dispatches pending window events without waiting.
 void HOST_PumpEvents();
 // Sleeps until the interrupt has run at least once more. Every busy-wait of

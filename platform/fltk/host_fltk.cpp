@@ -12,8 +12,6 @@
 #include "platform/sound.h"
 
 namespace {
-constexpr uint32_t FIRST_EXPIRY_MS = 100;
-constexpr uint32_t SLEEP_MS = 100;
 }  // namespace
 
 uint32_t HOST_Millis()
@@ -26,9 +24,9 @@ int64_t HOST_UnixSeconds()
     return static_cast<int64_t>(time(nullptr));
 }
 
-bool HOST_StartInterrupt(void (*isr)())
+bool HOST_StartInterrupt(void (*isr)(), uint32_t first_due_ms)
 {
-    return itimer_start(isr, itimer_millis() + FIRST_EXPIRY_MS);
+    return itimer_start(isr, first_due_ms);
 }
 
 void HOST_ArmInterrupt(uint32_t due_ms)
@@ -51,14 +49,14 @@ void HOST_UnmaskInterrupt()
     itimer_unmask();
 }
 
-void HOST_SleepForEvents()
+void HOST_SleepForEvents(uint32_t max_ms)
 {
     // Fl::wait returns at every interrupt signal; keep waiting until the
-    // 100 ms are over or a window event was handled.
+    // time is over or a window event was handled.
     uint32_t start = itimer_millis();
     unsigned handled = window_events_handled();
     for (;;) {
-        int32_t left = static_cast<int32_t>(SLEEP_MS - (itimer_millis() - start));
+        int32_t left = static_cast<int32_t>(max_ms - (itimer_millis() - start));
         if (left <= 0)
             return;
         Fl::wait(left / 1000.0);

@@ -131,6 +131,7 @@ void window_build()
 {
     Fl::visual(FL_RGB);
     main_window = new mywin(WINDOW_WIDTH, WINDOW_HEIGHT);
+    main_window->label("KORAX-T5-QS");
     image = new image_box(0, IMAGE_YPOS, LCD_WIDTH, LCD_HEIGHT);
     for (int i = 1; i <= NUM_INPUT_FIELDS; i++) {
         char name[32];

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint32_t FIRST_EXPIRY_MS = 100;
-constexpr uint32_t SLEEP_MS = 100;
 // 2026-01-01 00:00:00 UTC: the calendar clock of a simulated run.
 constexpr int64_t SIM_EPOCH = 1767225600;
 
@@ -30,6 +28,7 @@ std::condition_variable turn_changed;
 bool firmware_turn;
 Park park_kind = PARK_NONE;
 uint32_t park_start;
+uint32_t park_limit_ms;  // longest sleep of the current PARK_SLEEP
 bool event_pending;
 bool close_pending;
 bool close_save;
@@ -56,7 +55,7 @@ bool wait_is_over()
 {
     switch (park_kind) {
     case PARK_TICK: return now_ms != park_start;
-    case PARK_SLEEP: return event_pending || close_pending || now_ms - park_start >= SLEEP_MS;
+    case PARK_SLEEP: return event_pending || close_pending || now_ms - park_start >= park_limit_ms;
     default: return false;
     }
 }
@@ -106,11 +105,11 @@ int64_t HOST_UnixSeconds()
     return SIM_EPOCH + (now_ms - start_ms) / 1000;
 }
 
-bool HOST_StartInterrupt(void (*handler)())
+bool HOST_StartInterrupt(void (*handler)(), uint32_t first_due_ms)
 {
     isr = handler;
     armed = true;
-    armed_at = now_ms + FIRST_EXPIRY_MS;
+    armed_at = first_due_ms;
     return true;
 }
 
@@ -138,14 +137,15 @@ void HOST_UnmaskInterrupt()
         run_interrupt_if_due();
 }
 
-void HOST_SleepForEvents()
+void HOST_SleepForEvents(uint32_t max_ms)
 {
     if (lockstep) {
+        park_limit_ms = max_ms;
         park(PARK_SLEEP);
         handle_close_request();
         return;
     }
-    for (uint32_t i = 0; i < SLEEP_MS; i++)
+    for (uint32_t i = 0; i < max_ms; i++)
         SIM_Step();
 }
 

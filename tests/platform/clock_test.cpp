@@ -143,7 +143,7 @@ TEST_F(ClockTest, TicksKeepRunningHalfTheCountAfterStart)
     // Half the 32-bit range later (about 25 days of running) the start-up
     // moment reads as lying in the future; the tick must still run.
     SIM_Reset(0x80000000u + 1000);
-    HOST_StartInterrupt(ALARMhandler);
+    HOST_StartInterrupt(ALARMhandler, CLOCK_getms() + 100);
     CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
     EXPECT_EQ(80u, ticks(400, MEDIUM_PRIORITY_MSK).size());
 }
