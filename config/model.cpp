@@ -1065,11 +1065,17 @@ struct Writer {
     }
 };
 
+// True when the file would hold nothing for the limit. The failsafe
+// position is written only while failsafe is enabled, so a disabled one
+// does not count: its header would come back without it.
 bool fresh_limit(const Limit &l)
 {
     Limit fresh = {};
     MIXER_SetDefaultLimit(&fresh);
-    return memcmp(&l, &fresh, sizeof l) == 0;
+    Limit written = l;
+    if (!(written.flags & CH_FAILSAFE_EN))
+        written.failsafe = 0;
+    return memcmp(&written, &fresh, sizeof written) == 0;
 }
 
 void write_top(Writer &w, const ModelRecord &m)

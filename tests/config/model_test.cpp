@@ -828,6 +828,9 @@ TEST_F(ModelFileTest, OddFilesAreWrittenAsTextThatReadsBackTheSame)
         {"[channel1]\nmin=-99999999999999999999999\nmax=99999999999999999999\n", [] {}},
         {"name=Trainer" + std::string(20, '\r') + "x\n", [] { EXPECT_STREQ("Trainer", Model.name); }},
         {"[virtchan1]\nname=Pitch    x\n", [] { EXPECT_STREQ("Pitch", Model.virtname[0]); }},
+        // A disabled failsafe keeps its value in the record, which the file
+        // cannot hold.
+        {"[channel2]\nfailsafe=-30\nfailsafe=off\n", [] { EXPECT_EQ(-30, Model.limits[1].failsafe); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
