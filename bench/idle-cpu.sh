@@ -5,9 +5,10 @@ set -euo pipefail
 emu="$(realpath "$1")"; seconds="${2:-20}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d)"
-display=":$((200 + RANDOM % 500))"
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+display=":$(cat "$work/display")"
 trap 'kill $emu_pid $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 sleep 1
 cp -r "$here/filesystem" "$work/"
