@@ -74,7 +74,6 @@ void firmware_main()
     CONFIG_ReadDisplay();
     CONFIG_ReadModel(CONFIG_GetCurrentModel());
     CONFIG_ReadLang(Transmitter.language);
-    EMU_SetConfigLoaded();
 
     BACKLIGHT_Brightness(Transmitter.brightness);
     LCD_Contrast(Transmitter.contrast);
@@ -112,11 +111,7 @@ void EventLoop()
     priority_ready.fetch_and(static_cast<uint8_t>(~MEDIUM_PRIORITY_MSK));
 
     if (PWR_CheckPowerSwitch()) {
-        if (!(BATTERY_Check() & BATTERY_CRITICAL)) {
-            PAGE_Test();
-            CONFIG_SaveModelIfNeeded();
-            CONFIG_SaveTxIfNeeded();
-        }
+        save_for_power_off();
         if (Transmitter.music_shutdown) {
             MUSIC_Play(MUSIC_SHUTDOWN);
             wait_ms(SHUTDOWN_TUNE_MS);
@@ -138,6 +133,15 @@ void EventLoop()
         AUTODIMMER_Update();
         VIDEO_Update();
         GUI_RefreshScreen();
+    }
+}
+
+void save_for_power_off()
+{
+    if (CONFIG_TxLoaded() && !(BATTERY_Check() & BATTERY_CRITICAL)) {
+        PAGE_Test();
+        CONFIG_SaveModelIfNeeded();
+        CONFIG_SaveTxIfNeeded();
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include "config/model.h"
 #include "config/tx.h"
-#include "engine/battery.h"
+#include "engine/main.h"
 #include "pages/pages.h"
 #include "platform/clock.h"
 #include "platform/emu.h"
@@ -51,11 +51,7 @@ uint32_t rand_seed = 0xB2C54A2Fu;
 // critical battery, which has saved already), then power off.
 [[noreturn]] void power_off_from_wait()
 {
-    if (CONFIG_TxLoaded() && !(BATTERY_Check() & BATTERY_CRITICAL)) {
-        PAGE_Test();
-        CONFIG_SaveModelIfNeeded();
-        CONFIG_SaveTxIfNeeded();
-    }
+    save_for_power_off();
     PWR_Shutdown();
 }
 

@@ -95,8 +95,7 @@ bool is_cyclic(unsigned tmpl)
 
 void start_tone(unsigned freq, unsigned ms)
 {
-    unsigned volume = Transmitter.volume * 10u;  // settings 0..10
-    SOUND_SetFrequency(freq, volume < 100 ? volume : 100);
+    SOUND_SetFrequency(freq, Transmitter.volume * 10u);  // settings 0..10; capped there
     SOUND_StartWithoutVibrating(ms, nullptr);
 }
 

@@ -47,7 +47,6 @@ struct HeldKey {
 };
 HeldKey held_keys[16];
 
-bool config_loaded;
 
 void remember_held(int code, int bit)
 {
@@ -198,16 +197,11 @@ void set_stick_positions()
         gui.analogs[i] = 5;
 }
 
-void EMU_SetConfigLoaded()
-{
-    config_loaded = true;
-}
-
 void EMU_CloseWindow(bool save)
 {
     // Before the configuration was loaded there is nothing worth saving, and
     // the records hold defaults that must not overwrite the user's files.
-    if (save && config_loaded) {
+    if (save && CONFIG_TxLoaded()) {
         CONFIG_SaveModelIfNeeded();
         CONFIG_SaveTxIfNeeded();
     }

@@ -59,8 +59,6 @@ void EMU_TouchRelease();
 void set_stick_positions();
 // The window's close box, answered with "Save & Exit" (save) or "Exit".
 [[noreturn]] void EMU_CloseWindow(bool save);
-// Records that the configuration was loaded, so that saves may write.
-void EMU_SetConfigLoaded();
 
 int32_t CHAN_ReadInput(int input);
 int32_t CHAN_ReadRawInput(int input);

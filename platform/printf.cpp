@@ -175,23 +175,32 @@ void tfp_snprintf(char *buf, uint32_t size, const char *fmt, ...)
     va_end(va);
 }
 
-void tfp_fprintf(FILE *f, const char *fmt, ...)
+namespace {
+
+bool format_to_file(FILE *f, const char *fmt, va_list va)
 {
     TfpFileSink sink{f, false};
+    tfp_format(&sink, put_file, TFP_NO_LIMIT, fmt, va);
+    return !sink.failed;
+}
+
+}  // namespace
+
+void tfp_fprintf(FILE *f, const char *fmt, ...)
+{
     va_list va;
     va_start(va, fmt);
-    tfp_format(&sink, put_file, TFP_NO_LIMIT, fmt, va);
+    format_to_file(f, fmt, va);
     va_end(va);
 }
 
 bool tfp_fprintf_checked(FILE *f, const char *fmt, ...)
 {
-    TfpFileSink sink{f, false};
     va_list va;
     va_start(va, fmt);
-    tfp_format(&sink, put_file, TFP_NO_LIMIT, fmt, va);
+    bool ok = format_to_file(f, fmt, va);
     va_end(va);
-    return !sink.failed;
+    return ok;
 }
 
 void tfp_printf(const char *fmt, ...)

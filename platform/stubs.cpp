@@ -67,8 +67,12 @@ void fempty(FILE *file)
     int fd = fileno(file);
     off_t len = lseek(fd, 0, SEEK_END);
     // Keep the length, zero the content: truncate, then extend again.
-    if (len > 0 && ftruncate(fd, 0) == 0 && ftruncate(fd, len) != 0)
-        len = 0;
+    if (len > 0 && ftruncate(fd, 0) == 0) {
+        // Should the extension fail the file stays empty, which the rewrite
+        // that follows makes up for.
+        int extended = ftruncate(fd, len);
+        (void)extended;
+    }
     fseek(file, 0, SEEK_SET);
 }
 
