@@ -17,7 +17,7 @@ namespace {
 
 // A root holding the shipped models and layouts, entered for the run.
 class BenchRoot {
-  public:
+public:
     BenchRoot()
     {
         char tmpl[] = "/tmp/tavrolin-bench-XXXXXX";
@@ -36,7 +36,7 @@ class BenchRoot {
         fs::remove_all(path_);
     }
 
-  private:
+private:
     char saved_[PATH_MAX];
     std::string path_;
 };

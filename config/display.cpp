@@ -46,7 +46,8 @@ constexpr StyleName style_names[NUM_LABEL_STYLES] = {
 };
 
 // In LabelStyle order.
-constexpr const char *box_types[] = {"none", "center", "fill", "outline", "underline", "squarebox", "inverted"};
+constexpr const char *box_types[] = {"none",      "center",    "fill",    "outline",
+                                     "underline", "squarebox", "inverted"};
 
 template <typename Record, typename Field>
 struct FieldKey {
@@ -79,15 +80,13 @@ constexpr ColourKey<DisplayScrollbar> scrollbar_colours[] = {
     {"fg_color", &DisplayScrollbar::fg_color},
 };
 constexpr ColourKey<DisplayXYGraph> xygraph_colours[] = {
-    {"bg_color", &DisplayXYGraph::bg_color},     {"fg_color", &DisplayXYGraph::fg_color},
-    {"grid_color", &DisplayXYGraph::grid_color}, {"axis_color", &DisplayXYGraph::axis_color},
+    {"bg_color", &DisplayXYGraph::bg_color},       {"fg_color", &DisplayXYGraph::fg_color},
+    {"grid_color", &DisplayXYGraph::grid_color},   {"axis_color", &DisplayXYGraph::axis_color},
     {"point_color", &DisplayXYGraph::point_color}, {"outline_color", &DisplayXYGraph::outline_color},
 };
 constexpr ColourKey<DisplayBargraph> bargraph_colours[] = {
-    {"bg_color", &DisplayBargraph::bg_color},
-    {"fg_color_pos", &DisplayBargraph::fg_color_pos},
-    {"fg_color_neg", &DisplayBargraph::fg_color_neg},
-    {"fg_color_zero", &DisplayBargraph::fg_color_zero},
+    {"bg_color", &DisplayBargraph::bg_color},           {"fg_color_pos", &DisplayBargraph::fg_color_pos},
+    {"fg_color_neg", &DisplayBargraph::fg_color_neg},   {"fg_color_zero", &DisplayBargraph::fg_color_zero},
     {"outline_color", &DisplayBargraph::outline_color},
 };
 constexpr FieldKey<DisplayMetrics, uint8_t> metric_keys[] = {

@@ -230,7 +230,10 @@ struct KeyDesc {
     int32_t fresh;
 };
 
-#define KEY(record, kind, field, name, fresh) {name, kind, offsetof(record, field), fresh}
+#define KEY(record, kind, field, name, fresh)                                                                \
+    {                                                                                                        \
+        name, kind, offsetof(record, field), fresh                                                           \
+    }
 
 constexpr KeyDesc radio_keys[] = {
     KEY(ModelRecord, KEY_U8, num_channels, "num_channels", 0),
@@ -242,9 +245,12 @@ constexpr KeyDesc radio_keys[] = {
 };
 // In the order the writer puts them.
 constexpr KeyDesc limit_keys[] = {
-    KEY(Limit, KEY_SOURCE, safetysw, "safetysw", 0), KEY(Limit, KEY_S16, safetyval, "safetyval", 0),
-    KEY(Limit, KEY_U8, max, "max", 150),             KEY(Limit, KEY_U8, speed, "speed", 0),
-    KEY(Limit, KEY_U8, servoscale, "scalar", 100),   KEY(Limit, KEY_U8, servoscale_neg, "scalar-", 0),
+    KEY(Limit, KEY_SOURCE, safetysw, "safetysw", 0),
+    KEY(Limit, KEY_S16, safetyval, "safetyval", 0),
+    KEY(Limit, KEY_U8, max, "max", 150),
+    KEY(Limit, KEY_U8, speed, "speed", 0),
+    KEY(Limit, KEY_U8, servoscale, "scalar", 100),
+    KEY(Limit, KEY_U8, servoscale_neg, "scalar-", 0),
     KEY(Limit, KEY_S16, subtrim, "subtrim", 0),
 };
 constexpr KeyDesc mixer_keys[] = {
@@ -296,18 +302,12 @@ int64_t load_key(const void *record, const KeyDesc &k)
 {
     const uint8_t *p = static_cast<const uint8_t *>(record) + k.offset;
     switch (k.kind) {
-    case KEY_S8:
-        return field_value<int8_t>(p);
-    case KEY_U16:
-        return field_value<uint16_t>(p);
-    case KEY_S16:
-        return field_value<int16_t>(p);
-    case KEY_U32:
-        return field_value<uint32_t>(p);
-    case KEY_S32:
-        return field_value<int32_t>(p);
-    default:
-        return *p;
+    case KEY_S8: return field_value<int8_t>(p);
+    case KEY_U16: return field_value<uint16_t>(p);
+    case KEY_S16: return field_value<int16_t>(p);
+    case KEY_U32: return field_value<uint32_t>(p);
+    case KEY_S32: return field_value<int32_t>(p);
+    default: return *p;
     }
 }
 
@@ -316,16 +316,10 @@ void store_key(void *record, const KeyDesc &k, int64_t v)
     uint8_t *p = static_cast<uint8_t *>(record) + k.offset;
     switch (k.kind) {
     case KEY_U16:
-    case KEY_S16:
-        set_field<uint16_t>(p, v);
-        break;
+    case KEY_S16: set_field<uint16_t>(p, v); break;
     case KEY_U32:
-    case KEY_S32:
-        set_field<uint32_t>(p, v);
-        break;
-    default:
-        set_field<uint8_t>(p, v);
-        break;
+    case KEY_S32: set_field<uint32_t>(p, v); break;
+    default: set_field<uint8_t>(p, v); break;
     }
 }
 
@@ -337,15 +331,9 @@ bool read_key(const KeyDesc (&table)[N], void *record, const char *key, const ch
         if (strcasecmp(k.name, key) != 0)
             continue;
         switch (k.kind) {
-        case KEY_SOURCE:
-            store_key(record, k, get_source(value));
-            break;
-        case KEY_BUTTON:
-            store_key(record, k, get_button(value));
-            break;
-        default:
-            store_key(record, k, number(value));
-            break;
+        case KEY_SOURCE: store_key(record, k, get_source(value)); break;
+        case KEY_BUTTON: store_key(record, k, get_button(value)); break;
+        default: store_key(record, k, number(value)); break;
         }
         return true;
     }
@@ -356,8 +344,8 @@ bool read_key(const KeyDesc (&table)[N], void *record, const char *key, const ch
 
 struct ReadCtx {
     ModelRecord *m;
-    int mixer;          // slot the mixer keys go to, -1 before the first "src"
-    bool mixers_full;   // the last "src" found no free slot
+    int mixer;         // slot the mixer keys go to, -1 before the first "src"
+    bool mixers_full;  // the last "src" found no free slot
     bool protocol_seen;
 };
 
@@ -871,8 +859,7 @@ int read_layout_line(ModelRecord *m, const char *section, const char *key, const
             return 1;
         src = static_cast<unsigned>(v.numbers[2]);
         break;
-    default:
-        break;
+    default: break;
     }
     ELEM_SET(*slot, kind, static_cast<unsigned>(x), static_cast<unsigned>(y), src);
     memcpy(slot->extra, extra, sizeof extra);
@@ -911,8 +898,10 @@ struct NumberedSection {
     int (*read)(ReadCtx &c, unsigned index, const char *key, const char *value);
 };
 constexpr NumberedSection numbered_sections[] = {
-    {"channel", NUM_OUT_CHANNELS, read_channel}, {"virtchan", NUM_VIRT_CHANNELS, read_virtchan},
-    {"trim", NUM_TRIMS, read_trim},              {"timer", NUM_TIMERS, read_timer},
+    {"channel", NUM_OUT_CHANNELS, read_channel},
+    {"virtchan", NUM_VIRT_CHANNELS, read_virtchan},
+    {"trim", NUM_TRIMS, read_trim},
+    {"timer", NUM_TIMERS, read_timer},
     {"telemalarm", NUM_TELEM_ALARMS, read_telemalarm},
 };
 
@@ -1019,31 +1008,16 @@ void model_path(char *path, unsigned n)
 struct Writer {
     FILE *f;
 
-    void header(const char *word)
-    {
-        tfp_fprintf(f, "[%s]\n", word);
-    }
-    void header(const char *word, unsigned n)
-    {
-        tfp_fprintf(f, "[%s%u]\n", word, n);
-    }
-    void text(const char *key, const char *value)
-    {
-        tfp_fprintf(f, "%s=%s\n", key, value);
-    }
-    void num(const char *key, int32_t value)
-    {
-        tfp_fprintf(f, "%s=%d\n", key, value);
-    }
+    void header(const char *word) { tfp_fprintf(f, "[%s]\n", word); }
+    void header(const char *word, unsigned n) { tfp_fprintf(f, "[%s%u]\n", word, n); }
+    void text(const char *key, const char *value) { tfp_fprintf(f, "%s=%s\n", key, value); }
+    void num(const char *key, int32_t value) { tfp_fprintf(f, "%s=%d\n", key, value); }
     void source(const char *key, unsigned src)
     {
         char name[INPUT_NAME_SIZE];
         text(key, INPUT_SourceNameReal(name, src));
     }
-    void blank()
-    {
-        tfp_fprintf(f, "\n");
-    }
+    void blank() { tfp_fprintf(f, "\n"); }
     // The keys of `table` whose value differs from the fresh one.
     template <size_t N>
     void keys(const KeyDesc (&table)[N], const void *record, unsigned count = N)
@@ -1321,9 +1295,7 @@ void write_layout(Writer &w, const ModelRecord &m)
         unsigned x = ELEM_X(e), y = ELEM_Y(e), src = ELEM_SRC(e);
         switch (kind) {
         case ELEM_SMALLBOX:
-        case ELEM_BIGBOX:
-            tfp_fprintf(w.f, "%s=%u,%u,%s\n", key, x, y, GetBoxSourceReal(name, src));
-            break;
+        case ELEM_BIGBOX: tfp_fprintf(w.f, "%s=%u,%u,%s\n", key, x, y, GetBoxSourceReal(name, src)); break;
         case ELEM_TOGGLE: {
             unsigned third = INPUT_NumSwitchPos(src) == 2 ? 0 : e.extra[2];
             tfp_fprintf(w.f, "%s=%u,%u,%u,%u,%u,%s\n", key, x, y, e.extra[0], e.extra[1], third,
@@ -1336,12 +1308,8 @@ void write_layout(Writer &w, const ModelRecord &m)
                         INPUT_SourceNameReal(name, src && src <= NUM_CHANNELS ? src + INP_LAST : 0));
             break;
         case ELEM_VTRIM:
-        case ELEM_HTRIM:
-            tfp_fprintf(w.f, "%s=%u,%u,%u\n", key, x, y, src);
-            break;
-        default:
-            tfp_fprintf(w.f, "%s=%u,%u\n", key, x, y);
-            break;
+        case ELEM_HTRIM: tfp_fprintf(w.f, "%s=%u,%u,%u\n", key, x, y, src); break;
+        default: tfp_fprintf(w.f, "%s=%u,%u\n", key, x, y); break;
         }
     }
     for (unsigned q = 0; q < NUM_QUICKPAGES; q++) {

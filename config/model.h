@@ -9,7 +9,7 @@
 #include <type_traits>
 
 enum {
-    NUM_SOURCES = 59,       // source numbers 1..59 (0 = none)
+    NUM_SOURCES = 59,  // source numbers 1..59 (0 = none)
     NUM_OUT_CHANNELS = 16,
     NUM_VIRT_CHANNELS = 10,
     NUM_CHANNELS = NUM_OUT_CHANNELS + NUM_VIRT_CHANNELS,

@@ -26,7 +26,10 @@ struct TxField {
     uint16_t offset;
     uint8_t size;
 };
-#define TX_FIELD(key, member) {key, offsetof(TransmitterRecord, member), sizeof(TransmitterRecord::member)}
+#define TX_FIELD(key, member)                                                                                \
+    {                                                                                                        \
+        key, offsetof(TransmitterRecord, member), sizeof(TransmitterRecord::member)                          \
+    }
 
 // Keys before any section, in the order they are written.
 constexpr TxField top_fields[] = {
@@ -108,7 +111,7 @@ void store_field(const TxField &f, long long value)
     uint8_t u8 = static_cast<uint8_t>(value);
     uint16_t u16 = static_cast<uint16_t>(value);
     uint32_t u32 = static_cast<uint32_t>(value);
-    const void *src = f.size == 1 ? static_cast<const void *>(&u8)
+    const void *src = f.size == 1   ? static_cast<const void *>(&u8)
                       : f.size == 2 ? static_cast<const void *>(&u16)
                                     : static_cast<const void *>(&u32);
     memcpy(record_bytes() + f.offset, src, f.size);

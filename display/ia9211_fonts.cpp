@@ -67,7 +67,7 @@ constexpr bool doubled_pixel(const GlyphArt &g, int x, int y)
     bool p = art_pixel(g, sx, sy);
     if (g.square)
         return p;
-    bool vertical = art_pixel(g, sx, y % 2 ? sy + 1 : sy - 1);  // above or below
+    bool vertical = art_pixel(g, sx, y % 2 ? sy + 1 : sy - 1);    // above or below
     bool horizontal = art_pixel(g, x % 2 ? sx + 1 : sx - 1, sy);  // left or right
     bool vertical_far = art_pixel(g, sx, y % 2 ? sy - 1 : sy + 1);
     bool horizontal_far = art_pixel(g, x % 2 ? sx - 1 : sx + 1, sy);

@@ -17,7 +17,9 @@ void LCD_FillCircle(uint16_t, uint16_t, uint16_t, uint16_t) {}
 void LCD_DrawTriangle(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) {}
 void LCD_FillTriangle(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) {}
 void LCD_DrawImageFromFile(uint16_t, uint16_t, const char *) {}
-void LCD_DrawWindowedImageFromFile(uint16_t, uint16_t, const char *, uint16_t, uint16_t, uint16_t, uint16_t) {}
+void LCD_DrawWindowedImageFromFile(uint16_t, uint16_t, const char *, uint16_t, uint16_t, uint16_t, uint16_t)
+{
+}
 void LCD_DrawRLE(const uint8_t *, unsigned, uint16_t) {}
 
 uint8_t LCD_ImageIsTransparent(const char *)

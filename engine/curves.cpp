@@ -8,8 +8,8 @@ constexpr int32_t FULL = 10000;  // 100 % on the system scale
 constexpr int32_t PCT = 100;     // system units per percent
 
 constexpr const char *curve_names[] = {
-    "1-to-1",  "Fixed",   "Min/Max", "Zero/Max", "> 0",      "< 0",      "ABSVAL",   "EXPO",
-    "Deadband", "3 Point", "5 Point", "7 Point", "9 Point", "11 Point", "13 Point",
+    "1-to-1",   "Fixed",   "Min/Max", "Zero/Max", "> 0",     "< 0",      "ABSVAL",   "EXPO",
+    "Deadband", "3 Point", "5 Point", "7 Point",  "9 Point", "11 Point", "13 Point",
 };
 static_assert(sizeof(curve_names) / sizeof(curve_names[0]) == CURVE_MAX + 1);
 
@@ -140,8 +140,8 @@ int32_t spline(int32_t x, const int8_t *points, int32_t n)
         int64_t h10 = t3 - 2 * t2 + t;
         int64_t h01 = 3 * t2 - 2 * t3;
         int64_t h11 = t3 - t2;
-        return static_cast<int32_t>((y0 * h00 + ((m0 * h10) / 1024) * h + ((m1 * h11) / 1024) * h + y1 * h01) /
-                                    1024);
+        return static_cast<int32_t>(
+            (y0 * h00 + ((m0 * h10) / 1024) * h + ((m1 * h11) / 1024) * h + y1 * h01) / 1024);
     }
     return 0;
 }

@@ -17,11 +17,10 @@ struct InputDesc {
 };
 
 constexpr InputDesc tx_inputs[] = {
-    {"None", -1},   {"AIL", -1},    {"ELE", -1},   {"THR", -1},   {"RUD", -1},   {"AUX2", -1},
-    {"HOLD", 0},    {"HOLD", 1},    {"TRN", 0},    {"TRN", 1},    {"FMODE", 0},  {"FMODE", 1},
-    {"FMODE", 2},   {"MIX", 0},     {"MIX", 1},    {"MIX", 2},    {"GEAR", 0},   {"GEAR", 1},
-    {"AIL DR", 0},  {"AIL DR", 1},  {"SW A", 0},   {"SW A", 1},   {"SW A", 2},   {"SW B", 0},
-    {"SW B", 1},    {"SW B", 2},
+    {"None", -1}, {"AIL", -1}, {"ELE", -1}, {"THR", -1},  {"RUD", -1},   {"AUX2", -1},  {"HOLD", 0},
+    {"HOLD", 1},  {"TRN", 0},  {"TRN", 1},  {"FMODE", 0}, {"FMODE", 1},  {"FMODE", 2},  {"MIX", 0},
+    {"MIX", 1},   {"MIX", 2},  {"GEAR", 0}, {"GEAR", 1},  {"AIL DR", 0}, {"AIL DR", 1}, {"SW A", 0},
+    {"SW A", 1},  {"SW A", 2}, {"SW B", 0}, {"SW B", 1},  {"SW B", 2},
 };
 static_assert(sizeof(tx_inputs) / sizeof(tx_inputs[0]) == NUM_TX_INPUTS + 1);
 
@@ -32,7 +31,7 @@ struct SourceAlias {
     uint8_t src;
 };
 constexpr SourceAlias source_aliases[] = {
-    {"DR", INP_AILDR1},      {"RUD DR", INP_AILDR1},  {"ELE_DR", INP_AILDR1}, {"AIL_DR", INP_AILDR1},
+    {"DR", INP_AILDR1},      {"RUD DR", INP_AILDR1},  {"ELE_DR", INP_AILDR1},  {"AIL_DR", INP_AILDR1},
     {"GEAR", INP_GEAR1},     {"RUD DR0", INP_AILDR0}, {"RUD DR1", INP_AILDR1}, {"ELE DR0", INP_AILDR0},
     {"ELE DR1", INP_AILDR1}, {"DR0", INP_AILDR0},     {"DR1", INP_AILDR1},
 };

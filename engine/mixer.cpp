@@ -619,8 +619,8 @@ void MIXER_RegisterTrimButtons()
     uint32_t mask = 0;
     for (const Trim &t : Model.trims)
         mask |= BUTTON_Mask(t.buttons[0]) | BUTTON_Mask(t.buttons[1]);
-    BUTTON_RegisterCallback(&trim_action, mask, BUTTON_PRESS | BUTTON_RELEASE | BUTTON_LONGPRESS,
-                            trim_cb, nullptr);
+    BUTTON_RegisterCallback(&trim_action, mask, BUTTON_PRESS | BUTTON_RELEASE | BUTTON_LONGPRESS, trim_cb,
+                            nullptr);
 }
 
 unsigned MIXER_UpdateTrim(uint32_t buttons, unsigned flags)

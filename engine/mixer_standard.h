@@ -19,8 +19,15 @@ struct StdMixerChannels {
 };
 static_assert(sizeof(StdMixerChannels) == 15);
 
-enum StdSwitch { SWITCHFUNC_FLYMODE, SWITCHFUNC_HOLD, SWITCHFUNC_GYROSENSE, SWITCHFUNC_DREXP_AIL,
-                 SWITCHFUNC_DREXP_ELE, SWITCHFUNC_DREXP_RUD, SWITCHFUNC_LAST };
+enum StdSwitch {
+    SWITCHFUNC_FLYMODE,
+    SWITCHFUNC_HOLD,
+    SWITCHFUNC_GYROSENSE,
+    SWITCHFUNC_DREXP_AIL,
+    SWITCHFUNC_DREXP_ELE,
+    SWITCHFUNC_DREXP_RUD,
+    SWITCHFUNC_LAST
+};
 
 extern StdMixerChannels mapped_std_channels;
 

@@ -37,9 +37,7 @@ void remap_layout(const unsigned *map)
             break;
         unsigned src = ELEM_SRC(e);
         switch (ELEM_TYPE(e)) {
-        case ELEM_TOGGLE:
-            ELEM_SET_SRC(e, remap_source(static_cast<uint8_t>(src), map));
-            break;
+        case ELEM_TOGGLE: ELEM_SET_SRC(e, remap_source(static_cast<uint8_t>(src), map)); break;
         case ELEM_SMALLBOX:
         case ELEM_BIGBOX:
             if (src >= BOX_FIRST_CHANNEL && src < BOX_FIRST_CHANNEL + NUM_MAPPED)
@@ -49,8 +47,7 @@ void remap_layout(const unsigned *map)
             if (src >= 1 && src <= NUM_MAPPED)
                 ELEM_SET_SRC(e, 1 + map[src - 1]);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

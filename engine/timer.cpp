@@ -45,18 +45,11 @@ void TIMER_Reset(unsigned i)
     }
     switch (t.type) {
     case TIMER_STOPWATCH:
-    case TIMER_STOPWATCH_PROP:
-        timer_state.value[i] = 0;
-        break;
+    case TIMER_STOPWATCH_PROP: timer_state.value[i] = 0; break;
     case TIMER_COUNTDOWN:
-    case TIMER_COUNTDOWN_PROP:
-        timer_state.value[i] = t.timer * 1000;
-        break;
-    case TIMER_PERMANENT:
-        timer_state.value[i] = t.val;
-        break;
-    default:
-        break;
+    case TIMER_COUNTDOWN_PROP: timer_state.value[i] = t.timer * 1000; break;
+    case TIMER_PERMANENT: timer_state.value[i] = t.val; break;
+    default: break;
     }
 }
 

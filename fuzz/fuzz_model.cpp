@@ -30,9 +30,10 @@ std::string read_file(const char *path)
     return text;
 }
 
-constexpr char BASE_MODEL[] = "name=Base\n[radio]\nprotocol=DSMX\nnum_channels=8\n"
-                              "[channel1]\nreverse=1\ntemplate=simple\n[mixer]\nsrc=THR\ndest=Ch1\n"
-                              "[gui-24x12]\nBig-box=9,2,Timer1\n";
+constexpr char BASE_MODEL[] =
+    "name=Base\n[radio]\nprotocol=DSMX\nnum_channels=8\n"
+    "[channel1]\nreverse=1\ntemplate=simple\n[mixer]\nsrc=THR\ndest=Ch1\n"
+    "[gui-24x12]\nBig-box=9,2,Timer1\n";
 
 }  // namespace
 

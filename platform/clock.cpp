@@ -131,8 +131,8 @@ void CLOCK_WaitTick()
 void ALARMhandler()
 {
     first_expiry_passed = true;
-    if (timer_callback && (timer_enable & TIMER_ENABLE_MSK)
-        && CLOCK_IsDue(CLOCK_getms(), msec_cbtime[TIMER_SOON])) {
+    if (timer_callback && (timer_enable & TIMER_ENABLE_MSK) &&
+        CLOCK_IsDue(CLOCK_getms(), msec_cbtime[TIMER_SOON])) {
         uint16_t next = timer_callback();
         if (next)
             msec_cbtime[TIMER_SOON] += next;

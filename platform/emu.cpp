@@ -17,8 +17,20 @@ namespace {
 
 // Position in this list = bit in gui.buttons = button number - 1.
 constexpr int button_keys[] = {
-    'A', 'Q', 'D', 'E', 'S', 'W', 'F', 'R',
-    EMU_KEY_LEFT, EMU_KEY_RIGHT, EMU_KEY_DOWN, EMU_KEY_UP, EMU_KEY_RETURN, EMU_KEY_ESCAPE,
+    'A',
+    'Q',
+    'D',
+    'E',
+    'S',
+    'W',
+    'F',
+    'R',
+    EMU_KEY_LEFT,
+    EMU_KEY_RIGHT,
+    EMU_KEY_DOWN,
+    EMU_KEY_UP,
+    EMU_KEY_RETURN,
+    EMU_KEY_ESCAPE,
 };
 
 enum KeyAction { ANALOG_UP, ANALOG_DOWN, SWITCH_CYCLE };
@@ -28,11 +40,11 @@ struct KeyBinding {
     int index;  // analog or switch counter
 };
 constexpr KeyBinding keyboard_table[] = {
-    {'q', ANALOG_UP, 2},    {'a', ANALOG_DOWN, 2}, {'w', ANALOG_UP, 1},    {'s', ANALOG_DOWN, 1},
-    {'e', ANALOG_UP, 0},    {'d', ANALOG_DOWN, 0}, {'r', ANALOG_UP, 3},    {'f', ANALOG_DOWN, 3},
-    {'o', ANALOG_UP, 4},    {'l', ANALOG_DOWN, 4}, {'p', ANALOG_UP, 5},    {';', ANALOG_DOWN, 5},
-    {'t', ANALOG_UP, 6},    {'g', ANALOG_DOWN, 6}, {'y', ANALOG_UP, 7},    {'h', ANALOG_DOWN, 7},
-    {'u', ANALOG_UP, 8},    {'j', ANALOG_DOWN, 8}, {'i', ANALOG_UP, 9},    {'k', ANALOG_DOWN, 9},
+    {'q', ANALOG_UP, 2},    {'a', ANALOG_DOWN, 2},  {'w', ANALOG_UP, 1},    {'s', ANALOG_DOWN, 1},
+    {'e', ANALOG_UP, 0},    {'d', ANALOG_DOWN, 0},  {'r', ANALOG_UP, 3},    {'f', ANALOG_DOWN, 3},
+    {'o', ANALOG_UP, 4},    {'l', ANALOG_DOWN, 4},  {'p', ANALOG_UP, 5},    {';', ANALOG_DOWN, 5},
+    {'t', ANALOG_UP, 6},    {'g', ANALOG_DOWN, 6},  {'y', ANALOG_UP, 7},    {'h', ANALOG_DOWN, 7},
+    {'u', ANALOG_UP, 8},    {'j', ANALOG_DOWN, 8},  {'i', ANALOG_UP, 9},    {'k', ANALOG_DOWN, 9},
     {'x', SWITCH_CYCLE, 0}, {'v', SWITCH_CYCLE, 1}, {'c', SWITCH_CYCLE, 2}, {'z', SWITCH_CYCLE, 4},
     {'b', SWITCH_CYCLE, 5}, {'n', SWITCH_CYCLE, 6}, {'m', SWITCH_CYCLE, 7}, {',', SWITCH_CYCLE, 8},
 };
@@ -46,7 +58,6 @@ struct HeldKey {
     int bit;
 };
 HeldKey held_keys[16];
-
 
 void remember_held(int code, int bit)
 {
@@ -215,11 +226,18 @@ int32_t CHAN_ReadInput(int input)
     case 2: return analog(2);
     case 3: return analog(0);
     case 4: return analog(1);
-    case 6: case 7: return two_position(gui.switches[0], input - 6);
-    case 10: case 11: case 12: return three_position(gui.switches[6], input - 10);
-    case 13: case 14: case 15: return three_position(gui.switches[5], input - 13);
-    case 16: case 17: return two_position(gui.switches[4], input - 16);
-    case 18: case 19: return two_position(gui.switches[1], input - 18);
+    case 6:
+    case 7: return two_position(gui.switches[0], input - 6);
+    case 10:
+    case 11:
+    case 12: return three_position(gui.switches[6], input - 10);
+    case 13:
+    case 14:
+    case 15: return three_position(gui.switches[5], input - 13);
+    case 16:
+    case 17: return two_position(gui.switches[4], input - 16);
+    case 18:
+    case 19: return two_position(gui.switches[1], input - 18);
     default: return 0;
     }
 }

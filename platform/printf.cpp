@@ -41,8 +41,8 @@ void emit_padded(Emitter &out, const char *text, int len, int width, char pad)
         out.emit(text[i]);
 }
 
-void emit_number(Emitter &out, bool negative, uint64_t magnitude, unsigned base, bool upper,
-                 int width, bool zero_pad)
+void emit_number(Emitter &out, bool negative, uint64_t magnitude, unsigned base, bool upper, int width,
+                 bool zero_pad)
 {
     char buf[34];
     int len = 0;
@@ -85,8 +85,7 @@ void tfp_format(void *user, putcf putc, uint32_t limit, const char *fmt, va_list
             ch = *fmt++;
         }
         switch (ch) {
-        case 0:
-            return;
+        case 0: return;
         case 'd': {
             int64_t v = is_long ? static_cast<int64_t>(va_arg(va, long)) : va_arg(va, int);
             uint64_t mag = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
@@ -115,11 +114,8 @@ void tfp_format(void *user, putcf putc, uint32_t limit, const char *fmt, va_list
             emit_padded(out, s, len, width, ' ');
             break;
         }
-        case '%':
-            out.emit('%');
-            break;
-        default:
-            break;
+        case '%': out.emit('%'); break;
+        default: break;
         }
     }
 }

@@ -12,9 +12,15 @@
 static unsigned proto_loaded;
 static ProtoCmdsFn PROTO_Cmds;
 
-Module get_module(unsigned id) { return id < PROTOCOL_COUNT ? ProtocolTable[id].module : MODULE_NONE; }
+Module get_module(unsigned id)
+{
+    return id < PROTOCOL_COUNT ? ProtocolTable[id].module : MODULE_NONE;
+}
 
-const char *PROTOCOL_GetName(unsigned id) { return id < PROTOCOL_COUNT ? ProtocolNames[id] : ""; }
+const char *PROTOCOL_GetName(unsigned id)
+{
+    return id < PROTOCOL_COUNT ? ProtocolNames[id] : "";
+}
 
 bool PROTOCOL_HasModule(unsigned id)
 {
@@ -43,9 +49,15 @@ void PROTOCOL_Load()
     }
 }
 
-unsigned PROTOCOL_LoadedId() { return proto_loaded; }
+unsigned PROTOCOL_LoadedId()
+{
+    return proto_loaded;
+}
 
-void PROTOCOL_SetHandler(ProtoCmdsFn cmds) { PROTO_Cmds = cmds; }
+void PROTOCOL_SetHandler(ProtoCmdsFn cmds)
+{
+    PROTO_Cmds = cmds;
+}
 
 // The loaded protocol's answer; callers handle the no-protocol case.
 static intptr_t ask(ProtoCmds cmd)
@@ -53,18 +65,30 @@ static intptr_t ask(ProtoCmds cmd)
     return PROTO_Cmds ? PROTO_Cmds(cmd) : PROTOCOL_TableAnswer(proto_loaded, cmd);
 }
 
-static int cap_channels(intptr_t n) { return n > 16 ? 16 : static_cast<int>(n); }
+static int cap_channels(intptr_t n)
+{
+    return n > 16 ? 16 : static_cast<int>(n);
+}
 
-int PROTOCOL_AutoBindEnabled() { return proto_loaded ? static_cast<int>(ask(PROTO_CMD_AUTOBIND)) : 1; }
+int PROTOCOL_AutoBindEnabled()
+{
+    return proto_loaded ? static_cast<int>(ask(PROTO_CMD_AUTOBIND)) : 1;
+}
 
-int PROTOCOL_NumChannels() { return proto_loaded ? cap_channels(ask(PROTO_CMD_NUM_CHANNELS)) : 16; }
+int PROTOCOL_NumChannels()
+{
+    return proto_loaded ? cap_channels(ask(PROTO_CMD_NUM_CHANNELS)) : 16;
+}
 
 int PROTOCOL_DefaultNumChannels()
 {
     return proto_loaded ? cap_channels(ask(PROTO_CMD_DEFAULT_CHANNELS)) : 16;
 }
 
-uint32_t PROTOCOL_CurrentID() { return proto_loaded ? static_cast<uint32_t>(ask(PROTO_CMD_CURRENT_ID)) : 0; }
+uint32_t PROTOCOL_CurrentID()
+{
+    return proto_loaded ? static_cast<uint32_t>(ask(PROTO_CMD_CURRENT_ID)) : 0;
+}
 
 const char *const *PROTOCOL_GetOptions()
 {

@@ -149,14 +149,14 @@ void PROTOCOL_SetHandler(ProtoCmdsFn cmds);
 
 // Queries of the loaded protocol; each gives its no-protocol default when
 // none is loaded.
-int PROTOCOL_AutoBindEnabled();          // 1 for none
-int PROTOCOL_NumChannels();              // capped at 16; 16 for none
-int PROTOCOL_DefaultNumChannels();       // capped at 16; 16 for none
-uint32_t PROTOCOL_CurrentID();           // 0 for none
+int PROTOCOL_AutoBindEnabled();            // 1 for none
+int PROTOCOL_NumChannels();                // capped at 16; 16 for none
+int PROTOCOL_DefaultNumChannels();         // capped at 16; 16 for none
+uint32_t PROTOCOL_CurrentID();             // 0 for none
 const char *const *PROTOCOL_GetOptions();  // may repair Model.proto_opts; null for none
 void PROTOCOL_SetOptions();
-int PROTOCOL_GetTelemetryState();        // -1 none, 0 off, 1 on; -1 for none
-int PROTOCOL_GetTelemetryType();         // layout of telemetry.h; 1 (DOVE) for none
+int PROTOCOL_GetTelemetryState();  // -1 none, 0 off, 1 on; -1 for none
+int PROTOCOL_GetTelemetryType();   // layout of telemetry.h; 1 (DOVE) for none
 void PROTOCOL_ResetTelemetry();
 // The channel order of the model's protocol, or null.
 const uint8_t *PROTOCOL_ChannelOrder();
@@ -177,8 +177,8 @@ struct ProtoOption {
     const char *name;
     const char *const *values;  // `count` value texts
     unsigned count;
-    bool is_range;              // else a list: the stored value is an index
-    int32_t min, max;           // range bounds
+    bool is_range;     // else a list: the stored value is an index
+    int32_t min, max;  // range bounds
     int32_t small_step, large_step;
 };
 // Describes option `index` of `table`; false past its end or for a null table.

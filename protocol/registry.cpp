@@ -147,8 +147,14 @@ constexpr const char *ppm_opts[] = {
 // clang-format on
 
 // Shorthands for the table below.
-constexpr OptionTest opt_is(int slot, int value) { return {int8_t(slot), int16_t(value), true}; }
-constexpr OptionTest opt_not(int slot, int value) { return {int8_t(slot), int16_t(value), false}; }
+constexpr OptionTest opt_is(int slot, int value)
+{
+    return {int8_t(slot), int16_t(value), true};
+}
+constexpr OptionTest opt_not(int slot, int value)
+{
+    return {int8_t(slot), int16_t(value), false};
+}
 }  // namespace
 
 // Protocols with chips come first, grouped by chip in module order, so that
@@ -408,7 +414,10 @@ constexpr unsigned num_options(const char *const *table)
 
 // ---- Checks on the table ----
 
-constexpr char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 constexpr bool same_name(const char *a, const char *b)
 {
@@ -526,7 +535,10 @@ bool PROTOCOL_ReadOption(const char *const *table, unsigned index, ProtoOption *
     return read_option(table, index, opt ? opt : &tmp);
 }
 
-unsigned PROTOCOL_NumOptions(const char *const *table) { return num_options(table); }
+unsigned PROTOCOL_NumOptions(const char *const *table)
+{
+    return num_options(table);
+}
 
 int PROTOCOL_FindByName(const char *name)
 {
@@ -563,9 +575,7 @@ intptr_t PROTOCOL_TableAnswer(unsigned id, ProtoCmds cmd)
         return option_holds(e.channels_when) ? e.alt_max_channels : e.max_channels;
     case PROTO_CMD_DEFAULT_CHANNELS: return e.default_channels;
     case PROTO_CMD_CURRENT_ID: return e.current_id == CURID_ZERO ? 0 : static_cast<intptr_t>(Model.fixed_id);
-    case PROTO_CMD_GET_OPTIONS:
-        repair_options(e.repair);
-        return reinterpret_cast<intptr_t>(e.options);
+    case PROTO_CMD_GET_OPTIONS: repair_options(e.repair); return reinterpret_cast<intptr_t>(e.options);
     case PROTO_CMD_TELEMETRY_STATE:
         if (e.telemetry == TELEMSTATE_WHEN_OPTION)
             return option_holds(e.telemetry_when) ? 1 : 0;

@@ -26,7 +26,7 @@ enum AutobindRule : uint8_t {
 };
 
 enum TelemetryRule : int8_t {
-    TELEMSTATE_NONE = -1,       // answers -1
+    TELEMSTATE_NONE = -1,  // answers -1
     TELEMSTATE_OFF = 0,
     TELEMSTATE_ON = 1,
     TELEMSTATE_WHEN_OPTION = 2,  // 1 when `telemetry_when` holds, else 0

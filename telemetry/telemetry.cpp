@@ -130,7 +130,10 @@ static_assert(layout_of(dsm_values, false).count == TELEM_DSM_LAST);
 static_assert(layout_of(frsky_values, true).count == TELEM_FRSKY_LAST);
 static_assert(sizeof(gps_values) / sizeof(gps_values[0]) == TELEM_NUM_IDS - TELEM_GPS_LAT);
 
-const Layout &current_layout() { return layouts[TELEMETRY_Type()]; }
+const Layout &current_layout()
+{
+    return layouts[TELEMETRY_Type()];
+}
 
 // The description of `id` in the current layout, or null where the layout
 // leaves the id without a meaning.
@@ -142,10 +145,19 @@ const ValueDesc *value_desc(unsigned id)
     return id <= l.count ? &l.values[id] : nullptr;
 }
 
-bool fahrenheit() { return Transmitter.telem & TELEMUNIT_FAREN; }
-bool feet() { return Transmitter.telem & TELEMUNIT_FEET; }
+bool fahrenheit()
+{
+    return Transmitter.telem & TELEMUNIT_FAREN;
+}
+bool feet()
+{
+    return Transmitter.telem & TELEMUNIT_FEET;
+}
 
-int64_t magnitude(int64_t v) { return v < 0 ? -v : v; }
+int64_t magnitude(int64_t v)
+{
+    return v < 0 ? -v : v;
+}
 
 // The number formatting shared by every display rule: `decimals` digits
 // after the point when the number is short, else only its integer part,
@@ -326,9 +338,15 @@ const char *TELEMETRY_GetValueStrByValue(char *str, unsigned id, int32_t value)
     return "";
 }
 
-const char *TELEMETRY_Name(char *str, unsigned id) { return name_of(str, id, false); }
+const char *TELEMETRY_Name(char *str, unsigned id)
+{
+    return name_of(str, id, false);
+}
 
-const char *TELEMETRY_ShortName(char *str, unsigned id) { return name_of(str, id, true); }
+const char *TELEMETRY_ShortName(char *str, unsigned id)
+{
+    return name_of(str, id, true);
+}
 
 int32_t TELEMETRY_GetMinValue(unsigned id)
 {
@@ -357,7 +375,10 @@ void TELEMETRY_SetType(int type)
     Telemetry.layout = static_cast<uint16_t>((Telemetry.layout & ~(TELEMFLAG_DSM | TELEMFLAG_FRSKY)) | bits);
 }
 
-int TELEMETRY_GetNumTelemSrc() { return static_cast<int>(current_layout().count); }
+int TELEMETRY_GetNumTelemSrc()
+{
+    return static_cast<int>(current_layout().count);
+}
 
 void TELEMETRY_SetUpdated(unsigned id)
 {

@@ -108,7 +108,7 @@ struct TelemetryRecord {
     int32_t value[TELEM_NUM_VALUES];  // slot i holds id i (1..28)
     uint16_t layout;                  // TELEMFLAG_* bits
     uint16_t pad_;
-    uint32_t updated[2];              // bit (id % 32) of word (id / 32)
+    uint32_t updated[2];  // bit (id % 32) of word (id / 32)
 };
 static_assert(sizeof(TelemetryRecord) == 24 + 4 * TELEM_NUM_VALUES + 4 + 8);
 

@@ -25,7 +25,10 @@ public:
 class image_box : public Fl_Box {
 public:
     image_box(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
-    void draw() override { fl_draw_image(&gui.image[0][0], x(), y(), LCD_WIDTH, LCD_HEIGHT, 3, LCD_WIDTH * 3); }
+    void draw() override
+    {
+        fl_draw_image(&gui.image[0][0], x(), y(), LCD_WIDTH, LCD_HEIGHT, 3, LCD_WIDTH * 3);
+    }
 };
 
 mywin *main_window;
@@ -46,17 +49,10 @@ int mywin::handle(int event)
     events_handled++;
     switch (event) {
     case FL_PUSH:
-    case FL_DRAG:
-        EMU_Touch(Fl::event_x(), Fl::event_y());
-        return 1;
-    case FL_RELEASE:
-        EMU_TouchRelease();
-        return 1;
-    case FL_FOCUS:
-        return 1;
-    case FL_UNFOCUS:
-        EMU_FocusLost();
-        return 1;
+    case FL_DRAG: EMU_Touch(Fl::event_x(), Fl::event_y()); return 1;
+    case FL_RELEASE: EMU_TouchRelease(); return 1;
+    case FL_FOCUS: return 1;
+    case FL_UNFOCUS: EMU_FocusLost(); return 1;
     case FL_KEYDOWN:
     case FL_SHORTCUT:
         // The toolkit sends key releases to the focus widget only; a key
@@ -67,11 +63,8 @@ int mywin::handle(int event)
         redraw();
         EMU_KeyDown(key_event());
         return 1;
-    case FL_KEYUP:
-        EMU_KeyUp(key_event());
-        return 1;
-    default:
-        return Fl_Window::handle(event);
+    case FL_KEYUP: EMU_KeyUp(key_event()); return 1;
+    default: return Fl_Window::handle(event);
     }
 }
 

@@ -63,7 +63,7 @@ unsigned used_elements()
 }
 
 class ShippedFilesTest : public ModelFileTest {
-  protected:
+protected:
     void SetUp() override
     {
         ModelFileTest::SetUp();

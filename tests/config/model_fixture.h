@@ -18,7 +18,7 @@
 #include "tests/config/fixture_dir.h"
 
 class ModelFileTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         saved_model_ = Model;
@@ -80,7 +80,7 @@ class ModelFileTest : public ::testing::Test {
 
     FixtureDir dir_;
 
-  private:
+private:
     ModelRecord saved_model_;
     TransmitterRecord saved_tx_;
     TelemetryRecord saved_telemetry_;

@@ -215,17 +215,18 @@ TEST_F(ModelFileTest, NameOnlyFileLoadsEveryDefault)
     EXPECT_TRUE(same_model(expected, Model));
     EXPECT_FALSE(CONFIG_IsModelChanged());
 
-    EXPECT_EQ("name=Plain\n"
-              "mixermode=Advanced\n"
-              "[radio]\n"
-              "protocol=None\n"
-              "tx_power=150mW\n"
-              "\n"
-              "[safety]\n"
-              "[gui-24x12]\n"
-              "Big-box=9,2,Timer1\n"
-              "V-trim=1,2,2\n",
-              written());
+    EXPECT_EQ(
+        "name=Plain\n"
+        "mixermode=Advanced\n"
+        "[radio]\n"
+        "protocol=None\n"
+        "tx_power=150mW\n"
+        "\n"
+        "[safety]\n"
+        "[gui-24x12]\n"
+        "Big-box=9,2,Timer1\n"
+        "V-trim=1,2,2\n",
+        written());
 }
 
 TEST_F(ModelFileTest, RichModelIsWrittenBackExactly)
@@ -380,11 +381,12 @@ TEST_F(ModelFileTest, ValueEncodings)
 TEST_F(ModelFileTest, NamesAreComparedWithoutCase)
 {
     Transmitter.module_poweramp = 1u << 0;  // the CYRF6936 has an amplifier
-    load("[RADIO]\nPROTOCOL=dsmx\nTX_POWER=1MW\n"
-         "[Protocol_Opts]\ntelemetry=ON\nF.LOG_FILTER=on\n"
-         "[CHANNEL2]\nTEMPLATE=SIMPLE\n[MIXER]\nSRC=ail_dr1\nDEST=ch2\nMUXTYPE=ADD\nCURVETYPE=expo\n"
-         "[Safety]\nauto=MIN\nfmode1=Max\n"
-         "[GUI-24x12]\nSMALL-BOX=1,1,timer2\nquickpage1=channel_monitor\n");
+    load(
+        "[RADIO]\nPROTOCOL=dsmx\nTX_POWER=1MW\n"
+        "[Protocol_Opts]\ntelemetry=ON\nF.LOG_FILTER=on\n"
+        "[CHANNEL2]\nTEMPLATE=SIMPLE\n[MIXER]\nSRC=ail_dr1\nDEST=ch2\nMUXTYPE=ADD\nCURVETYPE=expo\n"
+        "[Safety]\nauto=MIN\nfmode1=Max\n"
+        "[GUI-24x12]\nSMALL-BOX=1,1,timer2\nquickpage1=channel_monitor\n");
     EXPECT_EQ(unsigned{PROTOCOL_DSMX}, Model.protocol);
     EXPECT_EQ(2u, Model.tx_power);
     EXPECT_EQ(1, Model.proto_opts[0]);
@@ -401,11 +403,12 @@ TEST_F(ModelFileTest, NamesAreComparedWithoutCase)
 
 TEST_F(ModelFileTest, BadLinesAreSkippedAndTheRestLoads)
 {
-    load("name=Survivor\nthis line has no separator\n[radio]\nnonsense=1\nnum_channels=6\n"
-         "[channel0]\nmax=10\n[channel2]\nmax=120\nbogus=3\n[nosuch]\nkey=1\n"
-         "[mixer]\ndest=Ch1\n[channel1]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=AIL\n[timer1]\ntype="
-         "stopwatch\n"
-         "src=THR\n");
+    load(
+        "name=Survivor\nthis line has no separator\n[radio]\nnonsense=1\nnum_channels=6\n"
+        "[channel0]\nmax=10\n[channel2]\nmax=120\nbogus=3\n[nosuch]\nkey=1\n"
+        "[mixer]\ndest=Ch1\n[channel1]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=AIL\n[timer1]\ntype="
+        "stopwatch\n"
+        "src=THR\n");
     EXPECT_STREQ("Survivor", Model.name);
     EXPECT_EQ(6, Model.num_channels);
     EXPECT_EQ(120, Model.limits[1].max);
@@ -548,13 +551,14 @@ TEST_F(ModelFileTest, AutomapMovesTheFirstFiveChannelsToTheProtocolOrder)
 {
     // Written in the order ELE, AIL, THR, RUD, GEAR for a protocol whose
     // order is THR, AIL, ELE, RUD, GEAR.
-    load("name=Mapped\nautomap=1\n[radio]\nprotocol=DSMX\n"
-         "[channel1]\ntemplate=simple\n[mixer]\nsrc=ELE\ndest=Ch1\n"
-         "[channel2]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=Ch2\n"
-         "[channel3]\nreverse=1\ntemplate=complex\n[mixer]\nsrc=THR\ndest=Ch3\n"
-         "[channel6]\ntemplate=simple\n[mixer]\nsrc=Ch3\ndest=Ch6\n"
-         "[trim1]\nsrc=Ch3\n[timer1]\nsrc=Ch3\nresetsrc=!Ch3\n[safety]\nCh3=min\n"
-         "[gui-24x12]\nSmall-box=1,1,Ch3\nBargraph=2,2,Ch1\nToggle=3,3,1,2,0,Ch3\n");
+    load(
+        "name=Mapped\nautomap=1\n[radio]\nprotocol=DSMX\n"
+        "[channel1]\ntemplate=simple\n[mixer]\nsrc=ELE\ndest=Ch1\n"
+        "[channel2]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=Ch2\n"
+        "[channel3]\nreverse=1\ntemplate=complex\n[mixer]\nsrc=THR\ndest=Ch3\n"
+        "[channel6]\ntemplate=simple\n[mixer]\nsrc=Ch3\ndest=Ch6\n"
+        "[trim1]\nsrc=Ch3\n[timer1]\nsrc=Ch3\nresetsrc=!Ch3\n[safety]\nCh3=min\n"
+        "[gui-24x12]\nSmall-box=1,1,Ch3\nBargraph=2,2,Ch1\nToggle=3,3,1,2,0,Ch3\n");
     auto dest_of = [](unsigned src) {
         for (const Mixer &m : Model.mixers) {
             if (m.src == src)
@@ -586,8 +590,9 @@ TEST_F(ModelFileTest, ProtocolOptionsSurviveWithoutTheRadioChip)
 {
     // No chip is fitted: the protocol stays unloaded but its options and
     // telemetry names still apply.
-    load("[radio]\nprotocol=DSMX\n[protocol_opts]\nTelemetry=On\nF.Log filter=On\n"
-         "[telemalarm2]\nsource=Bat\nvalue=1100\n");
+    load(
+        "[radio]\nprotocol=DSMX\n[protocol_opts]\nTelemetry=On\nF.Log filter=On\n"
+        "[telemalarm2]\nsource=Bat\nvalue=1100\n");
     EXPECT_EQ(0u, PROTOCOL_LoadedId());
     EXPECT_EQ(1, Model.proto_opts[0]);
     EXPECT_EQ(1, Model.proto_opts[3]);

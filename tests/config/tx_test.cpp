@@ -170,11 +170,8 @@ TEST_F(TxTest, StickModePlacesTheSticksAtStartUp)
         int mode;
         int32_t rest[4];  // RIGHT_H, LEFT_V, RIGHT_V, LEFT_H
     } const cases[] = {
-        {1, {0, 0, -10000, 0}},
-        {2, {0, -10000, 0, 0}},
-        {3, {0, 0, -10000, 0}},
-        {4, {0, -10000, 0, 0}},
-        {7, {0, 0, 0, 0}},
+        {1, {0, 0, -10000, 0}}, {2, {0, -10000, 0, 0}}, {3, {0, 0, -10000, 0}},
+        {4, {0, -10000, 0, 0}}, {7, {0, 0, 0, 0}},
     };
     for (const auto &c : cases) {
         FixtureDir::write("tx.ini", "mode=" + std::to_string(c.mode) + "\n");

@@ -137,7 +137,8 @@ TEST(FontTables, LayoutOfBothTables)
         {ia9211_fon.data(), ia9211_fon.size(), 18, 3, 12},
         {ia9211_bigfon.data(), ia9211_bigfon.size(), 36, 5, 24},
     };
-    const uint8_t ranges[] = {0, 0, 42, 0, 59, 0, 63, 0, 80, 0, 111, 0, 114, 0, 118, 0, 124, 0, 125, 0, 0, 0, 0, 0};
+    const uint8_t ranges[] = {0,   0, 42,  0, 59,  0, 63,  0, 80, 0, 111, 0,
+                              114, 0, 118, 0, 124, 0, 125, 0, 0,  0, 0,   0};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.height);
         EXPECT_EQ(c.table[0], c.height);
@@ -213,7 +214,8 @@ TEST_F(LcdTest, PrintedCharacterBlanksItsBlockAndLightsTheGlyph)
         {FONT_NORMAL, 'W', 7, 4, 0},      {FONT_BIG, 'g', 5, 3, 0xFFFF}, {FONT_BIG, '$', 22, 10, 0x0001},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << "font " << c.font << " code " << c.code << " colour " << c.colour);
+        SCOPED_TRACE(::testing::Message()
+                     << "font " << c.font << " code " << c.code << " colour " << c.colour);
         mark_image();
         LCD_SetFont(c.font);
         LCD_SetFontColor(c.colour);
@@ -228,7 +230,9 @@ TEST_F(LcdTest, PrintedCharacterBlanksItsBlockAndLightsTheGlyph)
 
 TEST_F(LcdTest, CharactersWithoutAGlyphOfTheirOwn)
 {
-    LCD_PrintStringXY(0, 0, "O0a!\xC3\xA9{\xFF" "b");
+    LCD_PrintStringXY(0, 0,
+                      "O0a!\xC3\xA9{\xFF"
+                      "b");
     const int glyphs[] = {0, 0, 81, GLYPH_BLOCK, GLYPH_BLOCK, GLYPH_BLOCK, GLYPH_BLOCK, 82};
     for (int i = 0; i < 8; i++)
         EXPECT_TRUE(shows_glyph(i, 0, glyphs[i], 1));
@@ -273,8 +277,11 @@ TEST_F(LcdTest, StringDimensions)
         uint16_t w, h;
     };
     const Case cases[] = {
-        {"ab\ncde", FONT_NORMAL, 3, 2}, {"ab\ncde", FONT_BIG, 6, 4},         {"", FONT_NORMAL, 0, 1},
-        {"", FONT_BIG, 0, 2},           {"\xC3\xA9t\xC3\xA9\n\n", FONT_NORMAL, 3, 3},
+        {"ab\ncde", FONT_NORMAL, 3, 2},
+        {"ab\ncde", FONT_BIG, 6, 4},
+        {"", FONT_NORMAL, 0, 1},
+        {"", FONT_BIG, 0, 2},
+        {"\xC3\xA9t\xC3\xA9\n\n", FONT_NORMAL, 3, 3},
     };
     for (const Case &c : cases) {
         LCD_SetFont(c.font);
@@ -315,8 +322,10 @@ TEST_F(LcdTest, NothingIsWrittenOffTheScreen)
     // 5461 and 3641 cells are pixel positions that a 16-bit pixel
     // coordinate would wrap back onto the screen.
     const Case cases[] = {
-        {-1, 0, FONT_NORMAL},     {0, -1, FONT_NORMAL},      {24, 0, FONT_NORMAL},   {0, 12, FONT_NORMAL},
-        {5461, 0, FONT_NORMAL},   {0, 3641, FONT_NORMAL},    {-2, 5, FONT_BIG},      {24, 11, FONT_BIG},
+        {-1, 0, FONT_NORMAL},     {0, -1, FONT_NORMAL},
+        {24, 0, FONT_NORMAL},     {0, 12, FONT_NORMAL},
+        {5461, 0, FONT_NORMAL},   {0, 3641, FONT_NORMAL},
+        {-2, 5, FONT_BIG},        {24, 11, FONT_BIG},
         {INT32_MAX, 0, FONT_BIG}, {INT32_MIN, INT32_MIN, FONT_NORMAL},
     };
     for (const Case &c : cases) {
@@ -408,7 +417,8 @@ TEST_F(LcdTest, FillRectBlanksWholeGlyphBlocks)
         {FONT_BIG, 20, 10, 2, 1, {{20, 10, 2, 2}}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << "font " << c.font << " " << c.x << "," << c.y << " " << c.w << "x" << c.h);
+        SCOPED_TRACE(::testing::Message()
+                     << "font " << c.font << " " << c.x << "," << c.y << " " << c.w << "x" << c.h);
         mark_image();
         LCD_SetFont(c.font);
         LCD_FillRect(c.x, c.y, c.w, c.h, 0xFFFF);

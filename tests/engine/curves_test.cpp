@@ -69,7 +69,7 @@ const Case cases[] = {
     {CURVE_EXPO, {100, 0}, -5000, -5000},
     {CURVE_EXPO, {0, -40}, -7001, -8093},
     {CURVE_EXPO, {100, 0}, 12000, 10000},
-    {CURVE_EXPO, {127, 0}, 5000, 1250},    // out-of-range bytes act as +-100
+    {CURVE_EXPO, {127, 0}, 5000, 1250},  // out-of-range bytes act as +-100
     {CURVE_EXPO, {-128, 0}, 5000, 8750},
     {CURVE_DEADBAND, {100, 0}, 999, 0},
     {CURVE_DEADBAND, {100, 0}, 1000, 0},
@@ -112,8 +112,8 @@ TEST(Curves, EvaluateTable)
 {
     for (const Case &c : cases) {
         Curve curve = make_curve(c.type, c.points);
-        EXPECT_EQ(c.expected, CURVE_Evaluate(c.x, &curve)) << "type 0x" << std::hex << c.type << std::dec
-                                                           << " x " << c.x;
+        EXPECT_EQ(c.expected, CURVE_Evaluate(c.x, &curve))
+            << "type 0x" << std::hex << c.type << std::dec << " x " << c.x;
     }
 }
 
@@ -150,12 +150,23 @@ TEST(Curves, NamesAndPointCounts)
         unsigned points;
     };
     const Row rows[] = {
-        {CURVE_NONE, "1-to-1", 0},    {CURVE_FIXED, "Fixed", 0},        {CURVE_MIN_MAX, "Min/Max", 1},
-        {CURVE_ZERO_MAX, "Zero/Max", 1}, {CURVE_GT_ZERO, "> 0", 1},     {CURVE_LT_ZERO, "< 0", 1},
-        {CURVE_ABSVAL, "ABSVAL", 1},  {CURVE_EXPO, "EXPO -35", 2},      {CURVE_DEADBAND, "Deadband", 2},
-        {CURVE_3POINT, "3 Point", 3}, {CURVE_5POINT | SMOOTH, "5 Point", 5}, {CURVE_7POINT, "7 Point", 7},
-        {CURVE_9POINT, "9 Point", 9}, {CURVE_11POINT, "11 Point", 11},  {CURVE_13POINT, "13 Point", 13},
-        {15, "Unknown", 0},           {127 | SMOOTH, "Unknown", 0},
+        {CURVE_NONE, "1-to-1", 0},
+        {CURVE_FIXED, "Fixed", 0},
+        {CURVE_MIN_MAX, "Min/Max", 1},
+        {CURVE_ZERO_MAX, "Zero/Max", 1},
+        {CURVE_GT_ZERO, "> 0", 1},
+        {CURVE_LT_ZERO, "< 0", 1},
+        {CURVE_ABSVAL, "ABSVAL", 1},
+        {CURVE_EXPO, "EXPO -35", 2},
+        {CURVE_DEADBAND, "Deadband", 2},
+        {CURVE_3POINT, "3 Point", 3},
+        {CURVE_5POINT | SMOOTH, "5 Point", 5},
+        {CURVE_7POINT, "7 Point", 7},
+        {CURVE_9POINT, "9 Point", 9},
+        {CURVE_11POINT, "11 Point", 11},
+        {CURVE_13POINT, "13 Point", 13},
+        {15, "Unknown", 0},
+        {127 | SMOOTH, "Unknown", 0},
     };
     for (const Row &r : rows) {
         Curve curve = make_curve(r.type, {-35});

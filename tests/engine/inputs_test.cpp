@@ -32,7 +32,7 @@ TEST_F(InputTest, SourceNamesInAllFourForms)
 {
     memcpy(Model.virtname[2], "Flaps", 6);
     memcpy(Model.virtname[9], "ABCDEFGHIJ", 10);  // fills the field: no terminator
-    Model.templates[0] = 'Z';                    // the byte after it
+    Model.templates[0] = 'Z';                     // the byte after it
     struct Row {
         unsigned src;
         const char *name, *real, *abbrev, *abbrev_real;
@@ -78,8 +78,8 @@ TEST_F(InputTest, AliasAndButtonNames)
         const char *name;
         unsigned src;
     } aliases[] = {
-        {"DR", 19},      {"RUD DR", 19}, {"ELE_DR", 19}, {"AIL_DR", 19}, {"GEAR", 17}, {"RUD DR0", 18},
-        {"RUD DR1", 19}, {"ELE DR0", 18}, {"ELE DR1", 19}, {"DR0", 18},  {"DR1", 19},
+        {"DR", 19},      {"RUD DR", 19},  {"ELE_DR", 19},  {"AIL_DR", 19}, {"GEAR", 17}, {"RUD DR0", 18},
+        {"RUD DR1", 19}, {"ELE DR0", 18}, {"ELE DR1", 19}, {"DR0", 18},    {"DR1", 19},
     };
     unsigned idx = 0;
     for (const auto &a : aliases) {
@@ -95,8 +95,9 @@ TEST_F(InputTest, AliasAndButtonNames)
     EXPECT_EQ(nullptr, INPUT_MapSourceName(1000, &src));
     EXPECT_EQ(77u, src);
 
-    const char *buttons[] = {"None", "TRIMLV-", "TRIMLV+", "TRIMRV-", "TRIMRV+", "TRIMLH-", "TRIMLH+", "TRIMRH-",
-                             "TRIMRH+", "Left", "Right", "Down", "Up", "Enter", "Exit", "", ""};
+    const char *buttons[] = {"None",    "TRIMLV-", "TRIMLV+", "TRIMRV-", "TRIMRV+", "TRIMLH-",
+                             "TRIMLH+", "TRIMRH-", "TRIMRH+", "Left",    "Right",   "Down",
+                             "Up",      "Enter",   "Exit",    "",        ""};
     const unsigned numbers[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 255};
     for (unsigned i = 0; i < sizeof(numbers) / sizeof(numbers[0]); i++)
         EXPECT_EQ(std::string(buttons[i]), INPUT_ButtonName(numbers[i])) << numbers[i];
@@ -109,8 +110,8 @@ TEST_F(InputTest, SwitchPositionsAndFirstPosition)
         int pos;
         unsigned first;
     } rows[] = {
-        {0, -1, 0},   {3, -1, 3},    {5, -1, 5},    {6, 0, 6},     {7, 1, 6},   {12, 2, 10},
-        {140, 2, 138}, {19, 1, 18},  {25, 2, 23},   {26, -1, 26},  {59, -1, 59}, {0x80 | 3, -1, 0x83},
+        {0, -1, 0},    {3, -1, 3},  {5, -1, 5},  {6, 0, 6},    {7, 1, 6},    {12, 2, 10},
+        {140, 2, 138}, {19, 1, 18}, {25, 2, 23}, {26, -1, 26}, {59, -1, 59}, {0x80 | 3, -1, 0x83},
     };
     for (const auto &r : rows) {
         EXPECT_EQ(r.pos, INPUT_SwitchPos(r.src)) << r.src;
@@ -125,9 +126,9 @@ TEST_F(InputTest, NumSwitchPosPerExtraSwitchConfiguration)
         unsigned src;
         int positions;
     } rows[] = {
-        {"3x2", INP_SWA0, 3}, {"3x2", INP_SWB0, 3}, {"2x2", INP_SWA0, 2}, {"2x2", INP_SWB0, 2},
-        {"3x1", INP_SWA0, 3}, {"3x1", INP_SWB0, 2}, {"", INP_SWA0, 2},    {"", INP_HOLD0, 2},
-        {"", INP_FMOD0, 3},   {"", INP_MIX1, 3},    {"", INP_AILDR0, 2},  {"", 0x80 | INP_FMOD0, 3},
+        {"3x2", INP_SWA0, 3}, {"3x2", INP_SWB0, 3}, {"2x2", INP_SWA0, 2},       {"2x2", INP_SWB0, 2},
+        {"3x1", INP_SWA0, 3}, {"3x1", INP_SWB0, 2}, {"", INP_SWA0, 2},          {"", INP_HOLD0, 2},
+        {"", INP_FMOD0, 3},   {"", INP_MIX1, 3},    {"", INP_AILDR0, 2},        {"", 0x80 | INP_FMOD0, 3},
         {"", INP_AILERON, 0}, {"", INP_AUX2, 0},    {"", SRC_FIRST_CHANNEL, 0}, {"", INP_NONE, 0},
     };
     for (const auto &r : rows) {

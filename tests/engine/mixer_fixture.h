@@ -6,7 +6,7 @@
 #include "tests/engine/mixer_model.h"
 
 class MixerModelTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         saved_model = Model;

@@ -45,7 +45,7 @@ int dest_of(unsigned src)
 }
 
 class StdMixerTest : public MixerModelTest {
-  protected:
+protected:
     void SetUp() override
     {
         MixerModelTest::SetUp();

@@ -34,7 +34,7 @@ Mixer make_mixer(unsigned src, unsigned dest, unsigned mux = MUX_REPLACE, int sc
 }
 
 class MixerTest : public MixerModelTest {
-  protected:
+protected:
     // One pass of the mixer list over the inputs set in `raw`.
     static void eval() { MIXER_EvalMixers(raw); }
     static int32_t chan(unsigned c) { return raw[CH1 + c]; }
@@ -233,8 +233,8 @@ TEST_F(MixerTest, BeepSoundsOncePerCrossing)
         bool beeps;
     };
     const Step steps[] = {
-        {-500, false}, {500, true},  {-500, true}, {-50, false},  {5, false},   {-5, false},
-        {-150, false}, {8, true},    {-8, false},  {-200, false}, {-10, true},
+        {-500, false}, {500, true}, {-500, true}, {-50, false},  {5, false},  {-5, false},
+        {-150, false}, {8, true},   {-8, false},  {-200, false}, {-10, true},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.value);
@@ -271,9 +271,22 @@ TEST_F(MixerTest, SwashMixes)
         {"140", SWASH_TYPE_140, 0, {100, 100, 100}, 2000, 1000, 3000, {2000, 6000, 2000}},
         {"90", SWASH_TYPE_90, 0, {100, 100, 100}, 2000, 1000, 3000, {2000, 5000, 1000}},
         {"mix scales", SWASH_TYPE_90, 0, {60, 50, 30}, 1001, 1000, 1001, {-200, 900, -300}},
-        {"inverted elevator", SWASH_TYPE_120, SWASH_INV_ELEVATOR, {100, 100, 100}, 0, 1000, 0, {1000, -500, -500}},
-        {"inverted aileron and collective", SWASH_TYPE_90, SWASH_INV_AILERON | SWASH_INV_COLLECTIVE,
-         {100, 100, 100}, 2000, 0, 3000, {-3000, -5000, -1000}},
+        {"inverted elevator",
+         SWASH_TYPE_120,
+         SWASH_INV_ELEVATOR,
+         {100, 100, 100},
+         0,
+         1000,
+         0,
+         {1000, -500, -500}},
+        {"inverted aileron and collective",
+         SWASH_TYPE_90,
+         SWASH_INV_AILERON | SWASH_INV_COLLECTIVE,
+         {100, 100, 100},
+         2000,
+         0,
+         3000,
+         {-3000, -5000, -1000}},
         {"unknown type: unscaled", 9, SWASH_INV_AILERON, {10, 10, 10}, 2000, 1000, 3000, {-2000, 1000, 3000}},
     };
     for (const SwashCase &c : cases) {
@@ -297,7 +310,7 @@ TEST_F(MixerTest, CyclicTemplatesTakeTheSwashOutputs)
     Model.templates[1] = MIXERTEMPLATE_SIMPLE;
     Model.templates[5] = MIXERTEMPLATE_CYC1;
     Model.mixers[0] = make_mixer(ELE, VIRT_CHANNEL + 1);  // elevator into Virt2
-    gui.analogs[2] = 6;  // elevator stick +2000
+    gui.analogs[2] = 6;                                   // elevator stick +2000
     MIXER_CalcChannels();
     EXPECT_EQ(Channels[0], 1000);
     EXPECT_EQ(Channels[1], 0);
@@ -337,31 +350,73 @@ TEST_F(MixerTest, LimitStepsInOrder)
         {"negative scale only below 0", 4000, 0, APPLY_ALL, {0, 0, 0, 0, 0, 100, 200, 0, 0, 0}, false, 4000},
         {"negative scale doubles", -4000, 0, APPLY_ALL, {0, 0, 0, 0, 0, 100, 200, 0, 0, 0}, false, -8000},
         {"reverse", 3000, 0, APPLY_ALL, {CH_REVERSE, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false, -3000},
-        {"reverse not asked for", 3000, 0, APPLY_ALL & ~APPLY_REVERSE, {CH_REVERSE, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-         false, 3000},
+        {"reverse not asked for",
+         3000,
+         0,
+         APPLY_ALL & ~APPLY_REVERSE,
+         {CH_REVERSE, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         false,
+         3000},
         {"subtrim 25 adds 2.5 %", 1000, 0, APPLY_ALL, {0, 0, 0, 0, 0, 0, 0, 0, 0, 25}, false, 1250},
         {"subtrim after reverse", 1000, 0, APPLY_ALL, {CH_REVERSE, 0, 0, 0, 0, 0, 0, 0, 0, 25}, false, -750},
         {"subtrim after scale", 1000, 0, APPLY_ALL, {0, 0, 0, 0, 0, 50, 0, 0, 0, -25}, false, 250},
         {"end points", 12000, 0, APPLY_ALL, {0, 0, 0, 100, 100, 0, 0, 0, 0, 0}, false, 10000},
         {"end points low", -12000, 0, APPLY_ALL, {0, 0, 0, 100, 80, 0, 0, 0, 0, 0}, false, -8000},
         {"end points after subtrim", 9900, 0, APPLY_ALL, {0, 0, 0, 100, 100, 0, 0, 0, 0, 500}, false, 10000},
-        {"no end points: 16-bit clamp", 20000, 0, APPLY_ALL & ~APPLY_LIMITS,
-         {0, 0, 0, 0, 0, 250, 0, 0, 0, 0}, false, 32767},
+        {"no end points: 16-bit clamp",
+         20000,
+         0,
+         APPLY_ALL & ~APPLY_LIMITS,
+         {0, 0, 0, 0, 0, 250, 0, 0, 0, 0},
+         false,
+         32767},
         {"speed 60: 500 a pass", 10000, 0, APPLY_ALL, {0, 0, 0, 0, 0, 0, 0, 0, 60, 0}, false, 500},
         {"speed down", -10000, 200, APPLY_ALL, {0, 0, 0, 0, 0, 0, 0, 0, 60, 0}, false, -300},
         {"speed within reach", 10000, 9800, APPLY_ALL, {0, 0, 0, 0, 0, 0, 0, 0, 60, 0}, false, 10000},
-        {"speed not asked for", 10000, 0, APPLY_ALL & ~APPLY_SPEED, {0, 0, 0, 0, 0, 0, 0, 0, 60, 0}, false,
+        {"speed not asked for",
+         10000,
+         0,
+         APPLY_ALL & ~APPLY_SPEED,
+         {0, 0, 0, 0, 0, 0, 0, 0, 60, 0},
+         false,
          10000},
         {"safety off", 5000, 0, APPLY_ALL, {0, HOLD1, -100, 0, 0, 0, 0, 0, 0, 0}, false, 5000},
         {"safety on", 5000, 0, APPLY_ALL, {0, HOLD1, -100, 0, 0, 0, 0, 0, 0, 0}, true, -10000},
-        {"safety not speed limited", 5000, 0, APPLY_ALL, {0, HOLD1, -100, 0, 0, 0, 0, 0, 60, 0}, true, -10000},
-        {"safety clamped to end points", 5000, 0, APPLY_ALL, {0, HOLD1, -100, 0, 50, 0, 0, 0, 0, 0}, true,
+        {"safety not speed limited",
+         5000,
+         0,
+         APPLY_ALL,
+         {0, HOLD1, -100, 0, 0, 0, 0, 0, 60, 0},
+         true,
+         -10000},
+        {"safety clamped to end points",
+         5000,
+         0,
+         APPLY_ALL,
+         {0, HOLD1, -100, 0, 50, 0, 0, 0, 0, 0},
+         true,
          -5000},
-        {"safety goes through scale, reverse, subtrim", 5000, 0, APPLY_ALL,
-         {CH_REVERSE, HOLD1, -100, 0, 0, 50, 0, 0, 0, 10}, true, 5100},
-        {"safety not asked for", 5000, 0, APPLY_ALL & ~APPLY_SAFETY, {0, HOLD1, -100, 0, 0, 0, 0, 0, 0, 0}, true,
+        {"safety goes through scale, reverse, subtrim",
+         5000,
+         0,
+         APPLY_ALL,
+         {CH_REVERSE, HOLD1, -100, 0, 0, 50, 0, 0, 0, 10},
+         true,
+         5100},
+        {"safety not asked for",
+         5000,
+         0,
+         APPLY_ALL & ~APPLY_SAFETY,
+         {0, HOLD1, -100, 0, 0, 0, 0, 0, 0, 0},
+         true,
          5000},
-        {"safety only", 5000, 0, APPLY_SAFETY, {CH_REVERSE, HOLD1, -100, 0, 0, 50, 0, 0, 0, 10}, true, -10000},
+        {"safety only",
+         5000,
+         0,
+         APPLY_SAFETY,
+         {CH_REVERSE, HOLD1, -100, 0, 0, 50, 0, 0, 0, 10},
+         true,
+         -10000},
     };
     for (const LimitCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -563,7 +618,7 @@ TEST_F(MixerTest, SetMixersReplacesCompactsAndOrders)
     // slot 4 free
     Model.mixers[5] = make_mixer(5, 1);
     Model.mixers[6] = make_mixer(6, 0);
-    Model.mixers[7] = make_mixer(7, 2);  // replaced below
+    Model.mixers[7] = make_mixer(7, 2);   // replaced below
     Model.mixers[8] = make_mixer(8, 40);  // no such channel: dropped
 
     Mixer list[4] = {make_mixer(9, 2), make_mixer(0, 2), make_mixer(0, 4, MUX_ADD, 100, 0, CURVE_FIXED),
@@ -575,7 +630,8 @@ TEST_F(MixerTest, SetMixersReplacesCompactsAndOrders)
         bool trim;
     };
     const Expected expected[] = {
-        {6, 0, false}, {3, 1, false}, {5, 1, false}, {9, 2, true}, {1, 3, false}, {1, 4, false}, {10, 4, false},
+        {6, 0, false}, {3, 1, false}, {5, 1, false},  {9, 2, true},
+        {1, 3, false}, {1, 4, false}, {10, 4, false},
     };
     unsigned i = 0;
     for (const Expected &e : expected) {

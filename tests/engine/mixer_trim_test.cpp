@@ -19,7 +19,7 @@ constexpr unsigned TRIM_DOWN = BUT_TRIM_RV_NEG, TRIM_UP = BUT_TRIM_RV_POS;
 constexpr uint32_t DOWN_BIT = BUTTON_Mask(TRIM_DOWN), UP_BIT = BUTTON_Mask(TRIM_UP);
 
 class TrimTest : public MixerModelTest {
-  protected:
+protected:
     void SetUp() override
     {
         MixerModelTest::SetUp();
@@ -46,11 +46,11 @@ struct ValueCase {
 TEST_F(TrimTest, ValueInTheSystemScale)
 {
     const ValueCase cases[] = {
-        {5, 20, 1000},     // 0.5 % a unit
-        {10, 20, 2000},    // 1 % a unit
-        {1, -7, -70},      // 0.1 %
-        {25, 20, 2000},    // coarser steps still count 1 % a unit
-        {150, 20, 2000},   //
+        {5, 20, 1000},    // 0.5 % a unit
+        {10, 20, 2000},   // 1 % a unit
+        {1, -7, -70},     // 0.1 %
+        {25, 20, 2000},   // coarser steps still count 1 % a unit
+        {150, 20, 2000},  //
         {TRIM_ONOFF, 100, 10000},
         {0, 50, 0},
     };
@@ -85,12 +85,12 @@ TEST_F(TrimTest, SwitchPositionSelectsTheValue)
         int8_t expected;
     };
     const Case cases[] = {
-        {0, FMODE0 + 2, 10},                 // no switch: value 1
-        {FMODE0, FMODE0 + 1, 20},            // position 1: value 2
-        {FMODE0, 0, 10},                     // nothing on: value 1
+        {0, FMODE0 + 2, 10},                      // no switch: value 1
+        {FMODE0, FMODE0 + 1, 20},                 // position 1: value 2
+        {FMODE0, 0, 10},                          // nothing on: value 1
         {FMODE0 | SRC_INVERTED, FMODE0 + 2, 30},  // the inverted bit is ignored
-        {SRC_INVERTED, FMODE0, 10},          // inverted "none" is no switch
-        {57, 59, 30},                        // stops at the last source
+        {SRC_INVERTED, FMODE0, 10},               // inverted "none" is no switch
+        {57, 59, 30},                             // stops at the last source
         {57, 0, 10},
     };
     for (const Case &c : cases) {
@@ -233,18 +233,19 @@ TEST_F(TrimTest, TonesAtMostEvery150Milliseconds)
         unsigned freq;  // 0: no tone
     };
     const Step steps[] = {
-        {0, UP_BIT, BUTTON_PRESS, 1300},      // 0 -> 1, away from the centre
-        {50, UP_BIT, BUTTON_PRESS, 0},        // 1 -> 2, too soon
-        {150, DOWN_BIT, BUTTON_PRESS, 1000},  // 2 -> 1, towards the centre
-        {10, DOWN_BIT, BUTTON_PRESS, 3951},   // 1 -> 0: the centre always sounds
-        {10, DOWN_BIT, BUTTON_LONGPRESS, 0},  // 0 -> -9, too soon
+        {0, UP_BIT, BUTTON_PRESS, 1300},          // 0 -> 1, away from the centre
+        {50, UP_BIT, BUTTON_PRESS, 0},            // 1 -> 2, too soon
+        {150, DOWN_BIT, BUTTON_PRESS, 1000},      // 2 -> 1, towards the centre
+        {10, DOWN_BIT, BUTTON_PRESS, 3951},       // 1 -> 0: the centre always sounds
+        {10, DOWN_BIT, BUTTON_LONGPRESS, 0},      // 0 -> -9, too soon
         {140, DOWN_BIT, BUTTON_LONGPRESS, 1180},  // -9 -> -18
     };
     for (const Step &s : steps) {
         wait(s.wait_ms);
         unsigned before = SOUND_LastRequest().starts;
         MIXER_UpdateTrim(s.buttons, s.flags);
-        SCOPED_TRACE(testing::Message() << "at " << SIM_Elapsed() << " value " << int{Model.trims[0].value[0]});
+        SCOPED_TRACE(testing::Message()
+                     << "at " << SIM_Elapsed() << " value " << int{Model.trims[0].value[0]});
         if (!s.freq) {
             EXPECT_EQ(SOUND_LastRequest().starts, before);
             continue;

@@ -60,10 +60,10 @@ TEST_F(EmuTest, EveryButtonKey)
         EmuKeyEvent ev;
         int button;
     } const cases[] = {
-        {letter('a', true), 1}, {letter('q', true), 2}, {letter('d', true), 3},
-        {letter('e', true), 4}, {letter('s', true), 5}, {letter('w', true), 6},
-        {letter('f', true), 7}, {letter('r', true), 8}, {{0, EMU_KEY_LEFT, false}, 9},
-        {{0, EMU_KEY_RIGHT, false}, 10}, {{0, EMU_KEY_DOWN, false}, 11}, {{0, EMU_KEY_UP, false}, 12},
+        {letter('a', true), 1},           {letter('q', true), 2},           {letter('d', true), 3},
+        {letter('e', true), 4},           {letter('s', true), 5},           {letter('w', true), 6},
+        {letter('f', true), 7},           {letter('r', true), 8},           {{0, EMU_KEY_LEFT, false}, 9},
+        {{0, EMU_KEY_RIGHT, false}, 10},  {{0, EMU_KEY_DOWN, false}, 11},   {{0, EMU_KEY_UP, false}, 12},
         {{0, EMU_KEY_RETURN, false}, 13}, {{0, EMU_KEY_ESCAPE, false}, 14},
     };
     for (const auto &c : cases) {
@@ -195,7 +195,8 @@ TEST(SwitchConfig, TextsSetTheIgnoredSources)
         const char *text;
         uint32_t mask;
     } const cases[] = {
-        {"3x2", 0}, {"2x2", 0x2400000}, {"3x1", 0x3800000}, {"", 0x3F00000}, {"3X2", 0x3F00000}, {"none", 0x3F00000},
+        {"3x2", 0},      {"2x2", 0x2400000}, {"3x1", 0x3800000},
+        {"", 0x3F00000}, {"3X2", 0x3F00000}, {"none", 0x3F00000},
     };
     for (const auto &c : cases) {
         CHAN_SetSwitchCfg(c.text);

@@ -143,16 +143,11 @@ TEST_F(ProtocolTest, MapChannelGivesTheChannelCarryingAnInput)
         int input;
         int source;
     } cases[] = {
-        {PROTOCOL_DSMX, 3, 26},   // TAERG: throttle on Ch1
-        {PROTOCOL_DSMX, 1, 27},
-        {PROTOCOL_DSMX, 17, 30},
-        {PROTOCOL_DSMX, 5, 99},
-        {PROTOCOL_DOVE, 3, 28},   // EATRG
-        {PROTOCOL_DOVE, 2, 26},
-        {PROTOCOL_BAYANG, 4, 29}, // AETRG
-        {PROTOCOL_NONE, 3, 99},
-        {PROTOCOL_PPM, 3, 99},
-        {200, 3, 99},
+        {PROTOCOL_DSMX, 3, 26},  // TAERG: throttle on Ch1
+        {PROTOCOL_DSMX, 1, 27}, {PROTOCOL_DSMX, 17, 30},  {PROTOCOL_DSMX, 5, 99},
+        {PROTOCOL_DOVE, 3, 28},                            // EATRG
+        {PROTOCOL_DOVE, 2, 26}, {PROTOCOL_BAYANG, 4, 29},  // AETRG
+        {PROTOCOL_NONE, 3, 99}, {PROTOCOL_PPM, 3, 99},    {200, 3, 99},
     };
     for (const auto &c : cases) {
         load(c.protocol);

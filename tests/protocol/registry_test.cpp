@@ -38,12 +38,13 @@ const std::vector<uint8_t> NO_ORDER = {};
 TEST_F(RegistryTest, NamesAllFiftyNineIds)
 {
     const char *const names[] = {
-        "None", "DOVE", "WK2801", "WK2601", "WK2401", "DSM2", "DSMX", "J6Pro", "WFLY", "Flysky",
-        "AFHDS-2A", "Hubsan4", "Joysway", "Bugs3", "Frsky", "Frsky-V8", "FrskyX", "Skyartec", "S-FHSS", "Corona",
-        "Hitec", "E010", "V202", "SLT", "HiSky", "YD717", "SymaX", "CFlie", "H377", "HM830",
-        "KN", "ESky150", "ESky", "BlueFly", "CX10", "CG023", "HonTai", "FY326", "Bayang", "H8-3D",
-        "MJXq", "MT99XX", "ASSAN", "FQ777", "iNAV", "Q303", "GW008", "DM002", "Bugs3Mini", "E012",
-        "E015", "NCC1701", "V911S", "GD00X", "LOLI", "E016H", "V761", "PPM", "USBHID",
+        "None",   "DOVE",     "WK2801",  "WK2601",    "WK2401",  "DSM2",   "DSMX",     "J6Pro",  "WFLY",
+        "Flysky", "AFHDS-2A", "Hubsan4", "Joysway",   "Bugs3",   "Frsky",  "Frsky-V8", "FrskyX", "Skyartec",
+        "S-FHSS", "Corona",   "Hitec",   "E010",      "V202",    "SLT",    "HiSky",    "YD717",  "SymaX",
+        "CFlie",  "H377",     "HM830",   "KN",        "ESky150", "ESky",   "BlueFly",  "CX10",   "CG023",
+        "HonTai", "FY326",    "Bayang",  "H8-3D",     "MJXq",    "MT99XX", "ASSAN",    "FQ777",  "iNAV",
+        "Q303",   "GW008",    "DM002",   "Bugs3Mini", "E012",    "E015",   "NCC1701",  "V911S",  "GD00X",
+        "LOLI",   "E016H",    "V761",    "PPM",       "USBHID",
     };
     static_assert(sizeof(names) / sizeof(names[0]) == 59);
     for (unsigned id = 0; id < 59; id++) {
@@ -195,32 +196,19 @@ struct DependentCase {
 };
 
 const DependentCase dependent[] = {
-    {1, 77, -1, 0, PROTO_CMD_AUTOBIND, 0},
-    {1, 0, -1, 0, PROTO_CMD_AUTOBIND, 1},
-    {1, 0, 0, 1, PROTO_CMD_TELEMETRY_STATE, 1},
-    {1, 0, 0, 2, PROTO_CMD_TELEMETRY_STATE, 0},
-    {2, 0, -1, 0, PROTO_CMD_AUTOBIND, 1},
-    {2, 9, -1, 0, PROTO_CMD_AUTOBIND, 0},
-    {3, 9, -1, 0, PROTO_CMD_AUTOBIND, 1},
-    {5, 0, 0, 1, PROTO_CMD_TELEMETRY_STATE, 1},
-    {9, 0, -1, 0, PROTO_CMD_AUTOBIND, 1},
-    {9, 0, 0, 4, PROTO_CMD_BIND, 9960},
-    {9, 0, 0, 3, PROTO_CMD_BIND, 3775},
-    {11, 0, 0, 1, PROTO_CMD_AUTOBIND, 0},
-    {11, 0, 2, 1, PROTO_CMD_TELEMETRY_STATE, 0},
-    {14, 0, 0, 1, PROTO_CMD_TELEMETRY_STATE, 0},
-    {19, 0, 0, 1, PROTO_CMD_BIND, 10000},
-    {19, 0, 0, 2, PROTO_CMD_BIND, 5000},
-    {27, 0, 1, 1, PROTO_CMD_NUM_CHANNELS, 12},
-    {27, 0, 0, 1, PROTO_CMD_TELEMETRY_STATE, 1},
-    {27, 0, 0, 2, PROTO_CMD_TELEMETRY_STATE, 1},
-    {34, 0, 0, 1, PROTO_CMD_BIND, -1},
-    {35, 0, 0, 1, PROTO_CMD_BIND, 82},
-    {38, 0, 0, 1, PROTO_CMD_TELEMETRY_STATE, 1},
-    {41, 0, 0, 2, PROTO_CMD_BIND, 62},
-    {41, 0, 0, 4, PROTO_CMD_BIND, 49},
-    {44, 0, 0, 1, PROTO_CMD_TELEMETRY_STATE, 0},
-    {45, 0, 0, 1, PROTO_CMD_BIND, 12},
+    {1, 77, -1, 0, PROTO_CMD_AUTOBIND, 0},       {1, 0, -1, 0, PROTO_CMD_AUTOBIND, 1},
+    {1, 0, 0, 1, PROTO_CMD_TELEMETRY_STATE, 1},  {1, 0, 0, 2, PROTO_CMD_TELEMETRY_STATE, 0},
+    {2, 0, -1, 0, PROTO_CMD_AUTOBIND, 1},        {2, 9, -1, 0, PROTO_CMD_AUTOBIND, 0},
+    {3, 9, -1, 0, PROTO_CMD_AUTOBIND, 1},        {5, 0, 0, 1, PROTO_CMD_TELEMETRY_STATE, 1},
+    {9, 0, -1, 0, PROTO_CMD_AUTOBIND, 1},        {9, 0, 0, 4, PROTO_CMD_BIND, 9960},
+    {9, 0, 0, 3, PROTO_CMD_BIND, 3775},          {11, 0, 0, 1, PROTO_CMD_AUTOBIND, 0},
+    {11, 0, 2, 1, PROTO_CMD_TELEMETRY_STATE, 0}, {14, 0, 0, 1, PROTO_CMD_TELEMETRY_STATE, 0},
+    {19, 0, 0, 1, PROTO_CMD_BIND, 10000},        {19, 0, 0, 2, PROTO_CMD_BIND, 5000},
+    {27, 0, 1, 1, PROTO_CMD_NUM_CHANNELS, 12},   {27, 0, 0, 1, PROTO_CMD_TELEMETRY_STATE, 1},
+    {27, 0, 0, 2, PROTO_CMD_TELEMETRY_STATE, 1}, {34, 0, 0, 1, PROTO_CMD_BIND, -1},
+    {35, 0, 0, 1, PROTO_CMD_BIND, 82},           {38, 0, 0, 1, PROTO_CMD_TELEMETRY_STATE, 1},
+    {41, 0, 0, 2, PROTO_CMD_BIND, 62},           {41, 0, 0, 4, PROTO_CMD_BIND, 49},
+    {44, 0, 0, 1, PROTO_CMD_TELEMETRY_STATE, 0}, {45, 0, 0, 1, PROTO_CMD_BIND, 12},
 };
 
 TEST_F(RegistryTest, AnswersDependOnFixedIdAndOptions)
@@ -244,18 +232,12 @@ struct RepairCase {
 };
 
 const RepairCase repairs[] = {
-    {10, {0, 0, 0, 0}, {0, 50, 0, 0}},
-    {10, {0, 401, 0, 0}, {0, 50, 0, 0}},
-    {10, {0, 49, 0, 0}, {0, 50, 0, 0}},
-    {10, {0, 400, 0, 0}, {0, 400, 0, 0}},
-    {16, {0, 0, 0, 0}, {0, 100, 0, 0}},
-    {16, {0, -5, 0, 0}, {0, -5, 0, 0}},
-    {11, {0, 0, 0, 0}, {0, 5885, 0, 0}},
-    {11, {0, 5650, 0, 0}, {0, 5650, 0, 0}},
-    {57, {0, 0, 0, 0}, {1100, 400, 400, 22500}},
-    {57, {0, 100, 100, 10000}, {1100, 400, 400, 22500}},
-    {57, {1000, 0, 0, 0}, {1000, 0, 0, 0}},
-    {14, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    {10, {0, 0, 0, 0}, {0, 50, 0, 0}},           {10, {0, 401, 0, 0}, {0, 50, 0, 0}},
+    {10, {0, 49, 0, 0}, {0, 50, 0, 0}},          {10, {0, 400, 0, 0}, {0, 400, 0, 0}},
+    {16, {0, 0, 0, 0}, {0, 100, 0, 0}},          {16, {0, -5, 0, 0}, {0, -5, 0, 0}},
+    {11, {0, 0, 0, 0}, {0, 5885, 0, 0}},         {11, {0, 5650, 0, 0}, {0, 5650, 0, 0}},
+    {57, {0, 0, 0, 0}, {1100, 400, 400, 22500}}, {57, {0, 100, 100, 10000}, {1100, 400, 400, 22500}},
+    {57, {1000, 0, 0, 0}, {1000, 0, 0, 0}},      {14, {0, 0, 0, 0}, {0, 0, 0, 0}},
 };
 
 TEST_F(RegistryTest, AskingForOptionsRepairsThem)
@@ -275,11 +257,8 @@ TEST_F(RegistryTest, PpmChannelCountFollowsThePulseWidths)
         int16_t opts[4];
         intptr_t channels;
     } cases[] = {
-        {{1100, 400, 400, 22500}, 11},
-        {{1000, 100, 100, 30000}, 16},
-        {{1800, 700, 500, 10000}, 3},
-        {{0, 400, 400, 22500}, 10},
-        {{-100, 100, 0, 22500}, 10},  // no division by zero
+        {{1100, 400, 400, 22500}, 11}, {{1000, 100, 100, 30000}, 16}, {{1800, 700, 500, 10000}, 3},
+        {{0, 400, 400, 22500}, 10},    {{-100, 100, 0, 22500}, 10},  // no division by zero
         {{1000, 100, 500, 100}, 1},
     };
     for (const auto &c : cases) {
@@ -304,15 +283,29 @@ TEST_F(RegistryTest, OptionTablesListValuesAndRanges)
         {6, 3, "F.Log filter", false, {"Off", "On"}, 0, 0, 1, 1},
         {9, 1, "Freq Tune", true, {"-300", "300", "655361"}, -300, 300, 1, 10},
         {10, 1, "Servo Hz", true, {"50", "400", "5"}, 50, 400, 5, 5},
-        {10, 2, "LQI output", false,
-         {"None", "Ch5", "Ch6", "Ch7", "Ch8", "Ch9", "Ch10", "Ch11", "Ch12", "Ch13", "Ch14"}, 0, 0, 1, 1},
+        {10,
+         2,
+         "LQI output",
+         false,
+         {"None", "Ch5", "Ch6", "Ch7", "Ch8", "Ch9", "Ch10", "Ch11", "Ch12", "Ch13", "Ch14"},
+         0,
+         0,
+         1,
+         1},
         {10, 5, "RX ID2", true, {"-32768", "32767"}, -32768, 32767, 1, 1},
         {11, 1, "vTX MHz", true, {"5645", "5945", "5"}, 5645, 5945, 5, 5},
         {14, 3, "AD2GAIN", true, {"1", "255"}, 1, 255, 1, 1},
         {16, 1, "AD2GAIN", true, {"0", "2000", "655361"}, 0, 2000, 1, 10},
         {16, 3, "Format", false, {"FCC", "EU"}, 0, 0, 1, 1},
-        {34, 0, "Format", false,
-         {"Green", "Blue-A", "DM007", "Q282", "JC3015-1", "JC3015-2", "MK33041", "Q242"}, 0, 0, 1, 1},
+        {34,
+         0,
+         "Format",
+         false,
+         {"Green", "Blue-A", "DM007", "Q282", "JC3015-1", "JC3015-2", "MK33041", "Q242"},
+         0,
+         0,
+         1,
+         1},
         {38, 1, "Format", false, {"regular", "X16-AH", "IRDRONE", "DHD D4", "H8S 3D"}, 0, 0, 1, 1},
         {43, 0, "Format", false, {"124 SSV"}, 0, 0, 1, 1},
         {44, 2, "RxTx Addr2", true, {"-32768", "32767"}, -32768, 32767, 1, 1},
@@ -340,21 +333,20 @@ TEST_F(RegistryTest, OptionTablesListValuesAndRanges)
 
 TEST(ProtocolOptionTest, ClassifiesRangesAndListsByTheirTexts)
 {
-    const char *const table[] = {
-        "A", "-127", "127", nullptr,            // range
-        "B", "0", "0", nullptr,                 // both zero: list
-        "C", "1", "9", "0", nullptr,            // zero step: list
-        "D", "1", "9", "2", "3", nullptr,       // four values: list
-        "E", "12x", "5", nullptr,               // "12x" counts as 0: range 0..5
-        "F", "On", "Off", nullptr,              // list
-        "G", "0", "100", "65536", nullptr,      // small step 0 reads as 1, large 1
-        "H", "1", "9", "6+1", nullptr,          // "6+1" is no integer: list
-        nullptr};
+    const char *const table[] = {"A",    "-127", "127", nullptr,                    // range
+                                 "B",    "0",    "0",   nullptr,                    // both zero: list
+                                 "C",    "1",    "9",   "0",     nullptr,           // zero step: list
+                                 "D",    "1",    "9",   "2",     "3",     nullptr,  // four values: list
+                                 "E",    "12x",  "5",   nullptr,           // "12x" counts as 0: range 0..5
+                                 "F",    "On",   "Off", nullptr,           // list
+                                 "G",    "0",    "100", "65536", nullptr,  // small step 0 reads as 1, large 1
+                                 "H",    "1",    "9",   "6+1",   nullptr,  // "6+1" is no integer: list
+                                 nullptr};
     const struct {
         bool is_range;
         int32_t min, max, small_step, large_step;
     } expect[] = {
-        {true, -127, 127, 1, 1}, {false, 0, 0, 1, 1}, {false, 0, 0, 1, 1}, {false, 0, 0, 1, 1},
+        {true, -127, 127, 1, 1}, {false, 0, 0, 1, 1}, {false, 0, 0, 1, 1},  {false, 0, 0, 1, 1},
         {true, 0, 5, 1, 1},      {false, 0, 0, 1, 1}, {true, 0, 100, 1, 1}, {false, 0, 0, 1, 1},
     };
     EXPECT_EQ(PROTOCOL_NumOptions(table), 8u);

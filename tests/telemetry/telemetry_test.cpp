@@ -258,12 +258,12 @@ struct LimitCase {
 };
 
 constexpr LimitCase limit_cases[] = {
-    {TELEM_DOVE, 1, 2, 999},      {TELEM_DOVE, 4, -20, 220},  {TELEM_DOVE, 8, 120, 30600},
-    {TELEM_DOVE, 12, 0, 0},       {TELEM_DSM, 7, 0, 800},     {TELEM_DSM, 8, 0, 6000},
-    {TELEM_DSM, 9, 200, 65500},   {TELEM_DSM, 10, -40, 538},  {TELEM_DSM, 11, -762, 762},
-    {TELEM_DSM, 17, -4000, 4000}, {TELEM_DSM, 23, 0, 25},     {TELEM_DSM, 28, 0, 250},
-    {TELEM_FRSKY, 1, 0, 60000},   {TELEM_FRSKY, 3, 0, 8538},  {TELEM_FRSKY, 5, -200, -10},
-    {TELEM_FRSKY, 6, 0, 0},       {TELEM_DSM, 29, 0, 0},      {TELEM_DSM, 0, 0, 0},
+    {TELEM_DOVE, 1, 2, 999},      {TELEM_DOVE, 4, -20, 220}, {TELEM_DOVE, 8, 120, 30600},
+    {TELEM_DOVE, 12, 0, 0},       {TELEM_DSM, 7, 0, 800},    {TELEM_DSM, 8, 0, 6000},
+    {TELEM_DSM, 9, 200, 65500},   {TELEM_DSM, 10, -40, 538}, {TELEM_DSM, 11, -762, 762},
+    {TELEM_DSM, 17, -4000, 4000}, {TELEM_DSM, 23, 0, 25},    {TELEM_DSM, 28, 0, 250},
+    {TELEM_FRSKY, 1, 0, 60000},   {TELEM_FRSKY, 3, 0, 8538}, {TELEM_FRSKY, 5, -200, -10},
+    {TELEM_FRSKY, 6, 0, 0},       {TELEM_DSM, 29, 0, 0},     {TELEM_DSM, 0, 0, 0},
 };
 
 TEST_F(TelemetryTest, LimitsBoundTheAlarmEditor)

@@ -178,10 +178,9 @@ std::string cmd_not_yet(SimContext &, const std::vector<std::string> &)
 }  // namespace
 
 const SimCommand sim_commands[] = {
-    {"wait", cmd_wait},         {"key", cmd_key},       {"down", cmd_down},
-    {"up", cmd_up},             {"inputs", cmd_inputs}, {"channels", cmd_channels},
-    {"power", cmd_power},       {"close", cmd_close},   {"quit", cmd_quit},
-    {"screen", cmd_screen},     {"png", cmd_png},       {"spi", cmd_not_yet},
+    {"wait", cmd_wait},     {"key", cmd_key},           {"down", cmd_down},   {"up", cmd_up},
+    {"inputs", cmd_inputs}, {"channels", cmd_channels}, {"power", cmd_power}, {"close", cmd_close},
+    {"quit", cmd_quit},     {"screen", cmd_screen},     {"png", cmd_png},     {"spi", cmd_not_yet},
     {"sound", cmd_not_yet},
 };
 const int num_sim_commands = sizeof(sim_commands) / sizeof(sim_commands[0]);

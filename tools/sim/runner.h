@@ -5,9 +5,9 @@
 #include <vector>
 
 struct SimContext {
-    int line;               // current script line, for error messages
-    std::string base_dir;   // where relative output paths are resolved
-    bool booted;            // the firmware was started
+    int line;              // current script line, for error messages
+    std::string base_dir;  // where relative output paths are resolved
+    bool booted;           // the firmware was started
 };
 
 // A command's handler gets the words after the command name. It returns
