@@ -5,6 +5,7 @@
 #include "engine/main.h"
 #include "platform/host.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/sound_capture.h"
 
 namespace {
 
@@ -199,6 +200,7 @@ void SIM_Step()
 {
     now_ms++;
     run_interrupt_if_due();
+    SIM_SoundStep();
 }
 
 uint32_t SIM_Elapsed()

@@ -6,6 +6,7 @@
 #include "engine/mixer.h"
 #include "platform/emu.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/sound_capture.h"
 #include "tools/sim/runner.h"
 #include "tools/sim/screen_commands.h"
 
@@ -52,9 +53,14 @@ bool parse_key(const std::string &name, EmuKeyEvent *ev)
 
 // Runs until the firmware ends on its own, then ends the runner with the
 // firmware's status.
+void print_sound_events();
+bool sound_listed;  // the script uses `sound`: its last events are shown at the end
+
 [[noreturn]] void finish_with_firmware(SimContext &ctx)
 {
     SIM_Advance(SHUTDOWN_LIMIT_MS);
+    if (sound_listed)
+        print_sound_events();
     int status;
     if (!SIM_Exited(&status))
         sim_fail(ctx, "the firmware did not shut down");
@@ -170,6 +176,33 @@ std::string cmd_quit(SimContext &, const std::vector<std::string> &args)
     sim_finish(0);
 }
 
+void print_sound_event(const SimSoundEvent &ev, void *)
+{
+    if (ev.tune)
+        printf("%u music %s\n", ev.at_ms, ev.tune);
+    else
+        printf("%u tone %u %u %u\n", ev.at_ms, ev.frequency, ev.volume, ev.duration_ms);
+}
+
+void print_sound_events()
+{
+    // The oldest events are dropped when the record is full; say so after
+    // the ones that were kept.
+    unsigned lost = SIM_SoundTakeEvents(print_sound_event, nullptr);
+    if (lost)
+        printf("(%u earlier sound events were not kept)\n", lost);
+}
+
+// The buzzer's record since the last `sound`: tunes begun and notes started.
+std::string cmd_sound(SimContext &, const std::vector<std::string> &args)
+{
+    if (!args.empty())
+        return "usage: sound";
+    sound_listed = true;
+    print_sound_events();
+    return "";
+}
+
 std::string cmd_not_yet(SimContext &, const std::vector<std::string> &)
 {
     return "this command is not available in this build yet";
@@ -181,6 +214,6 @@ const SimCommand sim_commands[] = {
     {"wait", cmd_wait},     {"key", cmd_key},           {"down", cmd_down},   {"up", cmd_up},
     {"inputs", cmd_inputs}, {"channels", cmd_channels}, {"power", cmd_power}, {"close", cmd_close},
     {"quit", cmd_quit},     {"screen", cmd_screen},     {"png", cmd_png},     {"spi", cmd_not_yet},
-    {"sound", cmd_not_yet},
+    {"sound", cmd_sound},
 };
 const int num_sim_commands = sizeof(sim_commands) / sizeof(sim_commands[0]);
