@@ -194,6 +194,7 @@ void SIM_Reset(uint32_t start)
     armed = false;
     mask_depth = 0;
     interrupts = 0;
+    SIM_SoundReset();
 }
 
 void SIM_Step()

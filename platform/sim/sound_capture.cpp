@@ -1,5 +1,7 @@
 #include "platform/sim/sound_capture.h"
 
+#include <iterator>
+
 #include "platform/host.h"
 #include "platform/sim/sim.h"
 #include "platform/sound_stream.h"
@@ -67,6 +69,11 @@ void HOST_SoundNoteStarted(unsigned frequency, unsigned volume, unsigned duratio
     last_tone = {frequency, volume, duration_ms, last_tone.starts + 1};
 }
 
+void SIM_SoundReset()
+{
+    stream_running = false;
+}
+
 void SIM_SoundStep()
 {
     if (!stream_running)
@@ -74,10 +81,11 @@ void SIM_SoundStep()
     // 44.1 frames a millisecond: the count since the start keeps the
     // fraction.
     static float buffer[2 * (SOUND_SAMPLE_RATE / 1000 + 1)];
+    constexpr uint64_t CAPACITY = std::size(buffer) / SOUND_CHANNELS;
     uint64_t due = SOUND_FramesForMs(SIM_Elapsed() - stream_start_ms);
-    unsigned frames = static_cast<unsigned>(due - frames_played);
+    uint64_t frames = due - frames_played;
     frames_played = due;
-    stream_running = SOUND_Fill(buffer, frames);
+    stream_running = SOUND_Fill(buffer, static_cast<unsigned>(frames < CAPACITY ? frames : CAPACITY));
 }
 
 unsigned SIM_SoundTakeEvents(void (*sink)(const SimSoundEvent &ev, void *user), void *user)

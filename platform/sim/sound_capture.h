@@ -9,6 +9,8 @@ struct SimSoundEvent {
     unsigned frequency, volume, duration_ms;
 };
 
+// Stops the stream (SIM_Reset: virtual time starts again).
+void SIM_SoundReset();
 // Plays the frames of the millisecond that has just begun (SIM_Step).
 void SIM_SoundStep();
 // Hands the events recorded since the last call to `sink`, oldest first,
