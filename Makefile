@@ -1,4 +1,4 @@
-# make run  — builds and starts the emulator in run/ (seeded once from filesystem/)
+# make run  — builds and starts the emulator in run/ (shipped files it lacks copied from share/filesystem/)
 # make test — builds everything and runs every test, also under ASan+UBSan
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)

@@ -7,5 +7,5 @@ dir="${1:-run}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 if [ ! -d "$dir/filesystem/koraxt5-QS" ]; then
   mkdir -p "$dir"
-  cp -r "$here/filesystem" "$dir/"
+  cp -r "$here/share/filesystem" "$dir/"
 fi

@@ -210,7 +210,7 @@ TEST_F(DisplayThemeTest, FlagsClearAndSectionPrefixes)
 // The shipped theme draws everything readable in the normal font.
 TEST_F(DisplayThemeTest, ShippedTheme)
 {
-    std::string shipped = std::string(TAVROLIN_SOURCE_DIR) + "/filesystem/koraxt5-QS/media/config.ini";
+    std::string shipped = std::string(TAVROLIN_SOURCE_DIR) + "/share/filesystem/koraxt5-QS/media/config.ini";
     ASSERT_EQ(symlink(shipped.c_str(), "media/config.ini"), 0);
     CONFIG_ReadDisplay();
     const LabelDesc *styles[] = {
