@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 
 // Thrown by HOST_Exit in inline mode, so a test can see the exit status.
 struct SimExit {

@@ -6,7 +6,7 @@
 
 #include "config/tx.h"
 #include "platform/clock.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/stubs.h"
 #include "tests/config/fixture_dir.h"
 

@@ -6,7 +6,7 @@
 #include "config/model.h"
 #include "config/tx.h"
 #include "engine/inputs.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 
 namespace {
 

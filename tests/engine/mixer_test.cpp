@@ -9,7 +9,7 @@
 #include "engine/curves.h"
 #include "engine/mixer.h"
 #include "platform/clock.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/host.h"
 #include "platform/sim/sim.h"
 #include "platform/sound.h"

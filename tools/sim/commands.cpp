@@ -4,7 +4,7 @@
 
 #include "engine/inputs.h"
 #include "engine/mixer.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/sim/sim.h"
 #include "tools/sim/runner.h"
 #include "tools/sim/screen_commands.h"
@@ -130,7 +130,7 @@ std::string cmd_inputs(SimContext &, const std::vector<std::string> &args)
         return "usage: inputs";
     for (int i = 1; i <= NUM_INPUT_FIELDS; i++) {
         char name[32];
-        const char *label = i <= 4 ? tx_stick_names[i - 1] : INPUT_SourceName(name, static_cast<unsigned>(i));
+        const char *label = EMU_InputFieldLabel(name, i);
         printf("%s %d\n", label, CHAN_ReadInput(i));
     }
     return "";
