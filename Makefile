@@ -10,18 +10,26 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DTAVROLIN_WERROR=ON
 endif
 
-.PHONY: all deps build run test unit-test asan-test fuzz-test bench clean
+.PHONY: all deps configure build run test unit-test asan-test fuzz-test bench clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+# Configured once; the build itself re-runs CMake when a CMakeLists.txt or
+# the list of sources changes. Flags given on the command line reconfigure.
+configure: deps
+	@if [ ! -f $(BUILD)/CMakeCache.txt ] || [ -n "$(strip $(CMAKE_FLAGS))" ]; then \
+	  cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null; fi
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Builds only the emulator and says nothing when nothing changed.
+run: configure
+	@set -o pipefail; $(MAKE) -s --no-print-directory -C $(BUILD) -j $(JOBS) tavrolin-emu | \
+	  { grep -v 'Built target' || true; }
 	@bash scripts/prepare-run-dir.sh run
 	@cd run && ../$(BUILD)/tavrolin-emu
 

@@ -11,6 +11,10 @@ PACKAGES=(
   xvfb xdotool imagemagick x11-apps x11-utils libx11-dev sox alsa-utils libasound2-plugins
 )
 
+# One query for all of them: the usual case, everything installed, is quick.
+installed="$(dpkg-query -W -f='${Status}\n' "${PACKAGES[@]}" 2>/dev/null | grep -c "install ok installed" || true)"
+[ "$installed" = "${#PACKAGES[@]}" ] && exit 0
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
