@@ -1,5 +1,5 @@
 # make run  — builds and starts the emulator in run/ (shipped files it lacks copied from share/filesystem/)
-# make test — builds everything and runs every test, also under ASan+UBSan
+# make test — checks the format of changed files, builds everything and runs every test, also under ASan+UBSan
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -10,7 +10,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DTAVROLIN_WERROR=ON
 endif
 
-.PHONY: all deps configure build run test unit-test asan-test fuzz-test bench clean
+.PHONY: all deps configure build run format-check test unit-test asan-test fuzz-test bench clean
 
 all: build
 
@@ -46,7 +46,11 @@ fuzz-test: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@bash scripts/run-fuzzers.sh $(FUZZ_BUILD)
 
-test: unit-test asan-test fuzz-test
+# The format of the files changed on this branch, checked first: it is quick.
+format-check: deps
+	@bash scripts/check-format.sh
+
+test: format-check unit-test asan-test fuzz-test
 
 bench: build
 	@bash scripts/run-bench.sh $(BUILD)
