@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/emu_state.h"
 #include "platform/stubs.h"
-#include "tests/config/fixture_dir.h"
+#include "tests/support/fixture_dir.h"
 
 namespace {
 
