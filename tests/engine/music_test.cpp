@@ -17,7 +17,8 @@
 #include "platform/sim/sim.h"
 #include "platform/sim/sound_capture.h"
 #include "platform/sound.h"
-#include "tests/config/fixture_dir.h"
+#include "tests/support/fixture_dir.h"
+#include "tests/support/saved_records.h"
 
 namespace {
 
@@ -50,7 +51,6 @@ class MusicTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_tx = Transmitter;
         Transmitter.volume = 10;
         EXPECT_EQ(0, mkdir("media", 0755));
         SIM_Reset(0);
@@ -60,7 +60,6 @@ protected:
     {
         SOUND_Stop();
         run_ms(1);
-        Transmitter = saved_tx;
     }
     // Plays `music` from a sound.ini holding `text` for `ms` milliseconds,
     // from virtual time 0.
@@ -73,8 +72,8 @@ protected:
         run_ms(ms);
         return events();
     }
+    SavedRecords saved;
     FixtureDir dir;
-    TransmitterRecord saved_tx;
 };
 
 TEST_F(MusicTest, NoteMapIsFiveOctavesAboveThreeLowNotes)
@@ -236,8 +235,7 @@ int check_shipped_line(void *user, const char *section, const char *name, const 
 TEST(ShippedSounds, EveryEventHasATuneAndNoLineIsInError)
 {
     std::vector<unsigned> totals(MUSIC_TOTAL);
-    EXPECT_EQ(0, ini_parse(TAVROLIN_SOURCE_DIR "/filesystem/koraxt5-QS/media/sound.ini", check_shipped_line,
-                           &totals));
+    EXPECT_EQ(0, ini_parse(FixtureDir::shipped("media/sound.ini").c_str(), check_shipped_line, &totals));
     for (unsigned i = 0; i < MUSIC_TOTAL; i++)
         EXPECT_GT(totals[i], 0u) << MUSIC_SectionName(i);
     EXPECT_LE(totals[MUSIC_SHUTDOWN], 700u);
