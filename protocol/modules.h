@@ -43,9 +43,12 @@
 //   writes, SOUND_* requests) must not allocate, lock, print or touch files.
 //   The handler runs in the main loop and stops the timer before it touches
 //   the chip.
-// - Tests: the registry test runs every linked handler against the table's
-//   answers; a module's own tests derive expected bytes from the protocol's
-//   formulas, never from the module's output.
+// - Tests: tests/protocol/module_handlers_test.cpp runs every linked
+//   handler against the table's answers (queries before init, deinit and
+//   reset) and holds a small module in this shape (example::EXAMPLE_Cmds).
+//   A module's own tests can use tests/protocol/protocol_fixture.h (virtual
+//   clock, zeroed model, every chip fitted) and derive expected bytes from
+//   the protocol's formulas, never from the module's output.
 #pragma once
 #include "protocol/protocol.h"
 

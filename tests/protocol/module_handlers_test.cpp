@@ -118,6 +118,10 @@ void expect_matches_table(unsigned id, ProtoCmdsFn cmds)
             for (ProtoCmds cmd :
                  {PROTO_CMD_AUTOBIND, PROTO_CMD_NUM_CHANNELS, PROTO_CMD_DEFAULT_CHANNELS,
                   PROTO_CMD_CURRENT_ID, PROTO_CMD_TELEMETRY_STATE, PROTO_CMD_TELEMETRY_TYPE}) {
+                // A module that derives its id answers the id in use once it
+                // has run; only the table's other rules are fixed.
+                if (cmd == PROTO_CMD_CURRENT_ID && e->current_id == CURID_IN_USE)
+                    continue;
                 memcpy(Model.proto_opts, opts.data(), sizeof Model.proto_opts);
                 EXPECT_EQ(cmds(cmd), PROTOCOL_TableAnswer(id, cmd)) << "command " << int(cmd);
             }
