@@ -139,3 +139,7 @@ void PROTOCOL_Init(int) {}
 void PROTOCOL_DeInit() {}
 void PROTOCOL_InitModules() {}
 void PROTOCOL_CheckDialogs() {}
+bool PROTOCOL_WaitingForSafe()
+{
+    return false;
+}

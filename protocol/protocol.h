@@ -169,6 +169,8 @@ void PROTOCOL_Init(int force);
 void PROTOCOL_DeInit();
 void PROTOCOL_InitModules();
 void PROTOCOL_CheckDialogs();
+// True while the protocol is loaded but held back by the safety check.
+bool PROTOCOL_WaitingForSafe();
 
 // Option tables: a flat array of texts, per option its name, its value texts
 // and a null; one more null ends the table. At most 8 options.

@@ -8,6 +8,7 @@
 #include "platform/sim/sim.h"
 #include "tools/sim/runner.h"
 #include "tools/sim/screen_commands.h"
+#include "tools/sim/telem_command.h"
 
 namespace {
 
@@ -181,6 +182,6 @@ const SimCommand sim_commands[] = {
     {"wait", cmd_wait},     {"key", cmd_key},           {"down", cmd_down},   {"up", cmd_up},
     {"inputs", cmd_inputs}, {"channels", cmd_channels}, {"power", cmd_power}, {"close", cmd_close},
     {"quit", cmd_quit},     {"screen", cmd_screen},     {"png", cmd_png},     {"spi", cmd_not_yet},
-    {"sound", cmd_not_yet},
+    {"sound", cmd_not_yet}, {"telem", cmd_telem},
 };
 const int num_sim_commands = sizeof(sim_commands) / sizeof(sim_commands[0]);
