@@ -440,11 +440,13 @@ int PROTOCOL_SetSwitch(unsigned module)
 void PROTO_CS_LO(unsigned module)
 {
     chip_select_pause(module);
+    SPI_ProtoSelect(static_cast<int>(module));
 }
 
 void PROTO_CS_HI(unsigned module)
 {
     chip_select_pause(module);
+    SPI_ProtoDeselect(static_cast<int>(module));
 }
 
 // ---- Helpers for modules ----

@@ -1,4 +1,5 @@
 #include "protocol/chips/cyrf6936.h"
+#include "protocol/protocol.h"
 
 #include "platform/stubs.h"
 #include "tests/protocol/chips/chip_fixture.h"
