@@ -124,9 +124,12 @@ void MUSIC_Play(enum Music music)
     // The first note is started before the tune is published: until the
     // audio side takes up the start it may still ask for the old tune's
     // next note, and afterwards the first note lasts at least 10 ms, long
-    // past the publication.
+    // past the publication. The interrupt is held off meanwhile: a beep
+    // between the tone and the start would lend the first note its tone.
+    HOST_MaskInterrupt();
     SOUND_SetFrequency(note_map[tune.notes[0].note].frequency, tune.volume);
     SOUND_Start(tune.notes[0].duration * MS_PER_UNIT, next_note_cb);
+    HOST_UnmaskInterrupt();
     back_tune = published_tune.exchange(static_cast<uint8_t>(back_tune | TUNE_FRESH)) & TUNE_INDEX;
 }
 

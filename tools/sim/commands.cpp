@@ -234,11 +234,6 @@ std::string cmd_sound(SimContext &, const std::vector<std::string> &args)
     return "";
 }
 
-std::string cmd_not_yet(SimContext &, const std::vector<std::string> &)
-{
-    return "this command is not available in this build yet";
-}
-
 }  // namespace
 
 const SimCommand sim_commands[] = {
