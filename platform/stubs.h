@@ -17,7 +17,6 @@ enum : uint32_t {
     PORT_D = 0xDDDDDDDD,
     PORT_E = 0xEEEEEEEE,
     PORT_F = SWITCH_ADDRESS,
-    SWITCH_PORT = SWITCH_ADDRESS,  // the module sits behind the multi-module switch
     PORT_G = 0xABCDEFAB,
 };
 #define FILESYSTEM_ROOT "filesystem/koraxt5-QS"

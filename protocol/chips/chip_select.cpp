@@ -10,10 +10,10 @@ namespace {
 
 constexpr int SWITCH_PAUSE_LOOPS = 20;
 
-bool behind_switch(int module)
+bool behind_switch(unsigned module)
 {
-    return Transmitter.module_enable[MODULE_MULTIMOD].port != 0 && module >= 0 && module < MODULE_MULTIMOD &&
-           Transmitter.module_enable[module].port == SWITCH_PORT;
+    return Transmitter.module_enable[MODULE_MULTIMOD].port != 0 && module < MODULE_MULTIMOD &&
+           Transmitter.module_enable[module].port == SWITCH_ADDRESS;
 }
 
 void switch_pause()
@@ -26,24 +26,24 @@ void switch_pause()
 
 }  // namespace
 
-__attribute__((weak)) void PROTO_CS_LO(int module)
+__attribute__((weak)) void PROTO_CS_LO(unsigned module)
 {
     if (behind_switch(module))
         switch_pause();
-    SPI_ProtoSelect(module);
+    SPI_ProtoSelect(static_cast<int>(module));
 }
 
-__attribute__((weak)) void PROTO_CS_HI(int module)
+__attribute__((weak)) void PROTO_CS_HI(unsigned module)
 {
     if (behind_switch(module))
         switch_pause();
-    SPI_ProtoDeselect(module);
+    SPI_ProtoDeselect(static_cast<int>(module));
 }
 
-__attribute__((weak)) int PROTOCOL_SetSwitch(int module)
+__attribute__((weak)) int PROTOCOL_SetSwitch(unsigned module)
 {
     if (Transmitter.module_enable[MODULE_MULTIMOD].port == 0)
         return 0;
-    const int value = SPI_ProtoGetPinConfig(module, 0);
+    const int value = SPI_ProtoGetPinConfig(static_cast<int>(module), 0);
     return SPI_ConfigSwitch(0x0F, static_cast<unsigned>(value ^ 0x0F));
 }

@@ -4,8 +4,8 @@
 
 // Chip select of radio module `module` low (before an exchange) and high
 // (after it). Behind the multi-module switch each pauses briefly first.
-void PROTO_CS_LO(int module);
-void PROTO_CS_HI(int module);
+void PROTO_CS_LO(unsigned module);
+void PROTO_CS_HI(unsigned module);
 // Selects `module` on the multi-module switch (5: none); 0 when no switch
 // is fitted, else the switch write's result.
-int PROTOCOL_SetSwitch(int module);
+int PROTOCOL_SetSwitch(unsigned module);

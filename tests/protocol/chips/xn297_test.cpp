@@ -545,4 +545,39 @@ TEST_F(Hs6200Test, ShortAddressIsNeverReadPastTheCallersBytes)
     EXPECT_TRUE(f.crc_ok);
 }
 
+TEST_F(Hs6200Test, DecodersCatchEveryFlippedBit)
+{
+    // Flipping any bit that carries address, data or CRC must fail the
+    // decoders' CRC check (or their framing), or the round trips prove nothing.
+    const uint8_t msg[4] = {0x12, 0x34, 0x56, 0x78};
+    auto flips = [](const Bytes &frame, size_t unused_tail_bits, auto &&rejects) {
+        for (size_t bit = 0; bit + unused_tail_bits < frame.size() * 8; bit++) {
+            Bytes bad = frame;
+            bad[bit / 8] ^= static_cast<uint8_t>(0x80 >> (bit % 8));
+            EXPECT_TRUE(rejects(bad)) << "bit " << bit;
+        }
+    };
+    set_address({1, 2, 3, 4, 5}, true, true);
+    XN297_WritePayload(msg, 4);
+    flips(one_frame(), 0, [](const Bytes &bad) {
+        Xn297Frame f;
+        return !decode_xn297(bad, 5, true, true, &f) || !f.crc_ok;
+    });
+    XN297_WriteEnhancedPayload(msg, 4, 0, 0x4321);
+    flips(one_frame(), 6, [](const Bytes &bad) {
+        Xn297Frame f;
+        return !decode_xn297_enhanced(bad, 5, true, 0x4321, &f) || !f.crc_ok;
+    });
+    set_hs_address({9, 8, 7, 6, 5}, true);
+    HS6200_WritePayload(msg, 4);
+    const Bytes hs = one_frame();
+    // Address and guard bytes are outside the HS6200 CRC (the address seeds
+    // it): a receiver matches them on their own.
+    flips(hs, 7, [](const Bytes &bad) {
+        Hs6200Frame f;
+        return !decode_hs6200(bad, 5, true, &f) || !f.crc_ok || !f.guards_ok ||
+               f.address != Bytes{9, 8, 7, 6, 5};
+    });
+}
+
 }  // namespace
