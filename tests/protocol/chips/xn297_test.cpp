@@ -408,6 +408,27 @@ TEST_F(Xn297Test, ReadPayloadUndoesTheStandardFrame)
     }
 }
 
+TEST_F(Xn297Test, ReadPayloadStopsWhereTheFifoOrTheWhiteningEnds)
+{
+    const struct {
+        unsigned addr_len, most;
+    } cases[] = {{3, 32}, {4, 31}, {5, 30}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.addr_len);
+        set_address(Bytes(c.addr_len, 1), true, true);
+        Fifo chip(Bytes(40, 0x00));
+        uint8_t buf[48];
+        memset(buf, 0xEE, sizeof(buf));
+        XN297_ReadPayload(buf, 48);
+        EXPECT_EQ(0xEE, buf[c.most]);
+        EXPECT_NE(0xEE, buf[c.most - 1]);
+        Frames f = frames(NRF);
+        ASSERT_EQ(1u, f.size());
+        EXPECT_EQ(1u + c.most, f[0].size());
+        TestChip::uninstall();
+    }
+}
+
 TEST_F(Xn297Test, ReadEnhancedPayloadReturnsTheAnnouncedLengthAndStaysInTheBuffer)
 {
     for (bool scrambled : {false, true}) {
