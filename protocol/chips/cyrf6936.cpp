@@ -65,7 +65,7 @@ void read_multi(uint8_t reg, uint8_t *data, uint8_t len)
 int front_end_variant()
 {
     const mcu_pin &pin = Transmitter.module_enable[MODULE_CYRF6936];
-    return pin.port == SWITCH_ADDRESS ? static_cast<int>((pin.pin >> 8) & 0xFF) : 0;
+    return pin.port == SWITCH_PORT ? static_cast<int>((pin.pin >> 8) & 0xFF) : 0;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "protocol/chips/cyrf6936.h"
+#include "protocol/protocol.h"
 
 #include "platform/stubs.h"
 #include "tests/protocol/chips/chip_fixture.h"
@@ -93,16 +94,16 @@ TEST_F(CyrfTest, FrontEndVariantsBehindTheSwitch)
     };
     const Case cases[] = {
         // Variant 1 drives the PA through the I/O configuration and the switch.
-        {SWITCH_ADDRESS, 0x0100, TX_EN, {{0x8F, 0x28}, {0x8D, 0x40}}},
-        {SWITCH_ADDRESS, 0x0100, RX_EN, {{0x8F, 0x2C}, {0x8D, 0x00}}},
-        {SWITCH_ADDRESS, 0x0100, TXRX_OFF, {{0x8F, 0x24}, {0x8D, 0x00}}},
+        {SWITCH_PORT, 0x0100, TX_EN, {{0x8F, 0x28}, {0x8D, 0x40}}},
+        {SWITCH_PORT, 0x0100, RX_EN, {{0x8F, 0x2C}, {0x8D, 0x00}}},
+        {SWITCH_PORT, 0x0100, TXRX_OFF, {{0x8F, 0x24}, {0x8D, 0x00}}},
         // Variant 2 swaps the transmit and receive lines.
-        {SWITCH_ADDRESS, 0x0200, TX_EN, {{0x8F, 0x28}, {0x8E, 0x20}}},
-        {SWITCH_ADDRESS, 0x0200, RX_EN, {{0x8F, 0x2C}, {0x8E, 0x80}}},
-        {SWITCH_ADDRESS, 0x0200, TXRX_OFF, {{0x8F, 0x24}, {0x8E, 0x00}}},
+        {SWITCH_PORT, 0x0200, TX_EN, {{0x8F, 0x28}, {0x8E, 0x20}}},
+        {SWITCH_PORT, 0x0200, RX_EN, {{0x8F, 0x2C}, {0x8E, 0x80}}},
+        {SWITCH_PORT, 0x0200, TXRX_OFF, {{0x8F, 0x24}, {0x8E, 0x00}}},
         // Any other variant, or a directly wired module whatever its pin, is the normal wiring.
-        {SWITCH_ADDRESS, 0x0300, TX_EN, {{0x8F, 0x28}, {0x8E, 0x80}}},
-        {SWITCH_ADDRESS, 0x0000, RX_EN, {{0x8F, 0x2C}, {0x8E, 0x20}}},
+        {SWITCH_PORT, 0x0300, TX_EN, {{0x8F, 0x28}, {0x8E, 0x80}}},
+        {SWITCH_PORT, 0x0000, RX_EN, {{0x8F, 0x2C}, {0x8E, 0x20}}},
         {0xBBBBBBBB, 0x0200, TX_EN, {{0x8F, 0x28}, {0x8E, 0x80}}},
     };
     for (const Case &c : cases) {
