@@ -174,6 +174,23 @@ TEST_F(Frsky1wayTest, IdIsFifteenBits)
     }
 }
 
+TEST_F(Frsky1wayTest, FrequencyTrimsReachTheChipAtTheNextDataPacket)
+{
+    Model.fixed_id = 4660;
+    Model.proto_opts[1] = 100;
+    start(FRSKY1WAY_Cmds, PROTO_CMD_INIT);
+    step();
+    frsky_test::take_spi();
+    Model.proto_opts[0] = 7;
+    Model.proto_opts[1] = -20;
+    step();
+    std::vector<std::vector<uint8_t>> frames = frsky_test::take_spi();
+    EXPECT_TRUE(frsky_test::writes(frames, 0x0C, 7));
+    EXPECT_TRUE(frsky_test::writes(frames, 0x0F, static_cast<uint8_t>(-20 - 99)));
+    step();
+    EXPECT_FALSE(frsky_test::writes(frsky_test::take_spi(), 0x0C, 7));
+}
+
 TEST_F(Frsky1wayTest, CommandAnswers)
 {
     Model.fixed_id = 123456;

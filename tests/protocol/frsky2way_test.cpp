@@ -280,6 +280,30 @@ TEST_F(Frsky2wayTest, TelemetryParsingTable)
     EXPECT_EQ(Telemetry.updated[0], 0u);
 }
 
+TEST_F(Frsky2wayTest, AReceivedPacketIsReadOnlyAsFarAsTheBufferReaches)
+{
+    Model.fixed_id = 4660;
+    uint16_t id = two_way_id(serial_, 4660);
+    std::vector<uint8_t> packet = telem(id, {0x10, 0x20, 0x30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                             0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                        0x20, 0x85);
+    ASSERT_EQ(packet.size(), 39u);
+    const uint8_t counts[] = {39, 20, 1, 40, 64, 0x80 | 20, 0xFF, 0};
+    for (uint8_t count : counts) {
+        SCOPED_TRACE(static_cast<int>(count));
+        start(FRSKY2WAY_Cmds, PROTO_CMD_INIT);
+        frsky_test::FakeReceiver::install(count, packet);
+        for (int i = 0; i < 5; i++)  // 10/12, 13, 14, 15, then 11 reads
+            step();
+        std::vector<unsigned> expected;
+        if (count >= 1 && count <= 39)
+            expected.push_back(count);
+        EXPECT_EQ(frsky_test::FakeReceiver::fifo_reads, expected);
+        frsky_test::FakeReceiver::remove();
+        cmds_(PROTO_CMD_DEINIT);
+    }
+}
+
 TEST_F(Frsky2wayTest, TheTestListIsReplayedOncePerListeningCycle)
 {
     ASSERT_GE(FRSKY2WAY_TelemTest.size(), 2u);
@@ -307,6 +331,26 @@ TEST_F(Frsky2wayTest, TheTestListIsReplayedOncePerListeningCycle)
         for (int i = 0; i < 4; i++)
             step();
     }
+}
+
+TEST_F(Frsky2wayTest, FrequencyTrimsReachTheChipAtTheNextDataPacket)
+{
+    Model.fixed_id = 4660;
+    Model.proto_opts[OPT_FINE] = 10;
+    Model.proto_opts[OPT_COARSE] = -5;
+    start(FRSKY2WAY_Cmds, PROTO_CMD_INIT);
+    step();
+    frsky_test::take_spi();
+    Model.proto_opts[OPT_FINE] = -20;
+    Model.proto_opts[OPT_COARSE] = 3;
+    step();  // state 13 sends
+    std::vector<std::vector<uint8_t>> frames = frsky_test::take_spi();
+    EXPECT_TRUE(frsky_test::writes(frames, 0x0C, static_cast<uint8_t>(-20)));
+    EXPECT_TRUE(frsky_test::writes(frames, 0x0F, 3 + 0x27));
+    for (int i = 0; i < 5; i++)
+        step();
+    frames = frsky_test::take_spi();
+    EXPECT_FALSE(frsky_test::writes(frames, 0x0F, 3 + 0x27));
 }
 
 TEST_F(Frsky2wayTest, CommandAnswers)

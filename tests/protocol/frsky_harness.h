@@ -40,6 +40,68 @@ inline std::vector<AirPacket> take_air()
     return out;
 }
 
+// Chip-select frames of the CC2500 since the last call.
+inline std::vector<std::vector<uint8_t>> take_spi()
+{
+    std::vector<std::vector<uint8_t>> out;
+    for (SimSpiFrame &f : SIM_TakeSpiFrames())
+        if (f.module == MODULE_CC2500)
+            out.push_back(std::move(f.bytes));
+    return out;
+}
+
+// True when `frames` hold a register write of `value` to `reg`.
+inline bool writes(const std::vector<std::vector<uint8_t>> &frames, uint8_t reg, uint8_t value)
+{
+    for (const std::vector<uint8_t> &f : frames)
+        if (f.size() == 2 && f[0] == reg && f[1] == value)
+            return true;
+    return false;
+}
+
+// A CC2500 with a packet waiting: the receive byte count (status register
+// 0x3B, read as 0xFB) answers `count`, a burst read of the FIFO (0xFF)
+// answers `fifo`; every FIFO burst's length is recorded.
+struct FakeReceiver {
+    static inline uint8_t count = 0;
+    static inline std::vector<uint8_t> fifo;
+    static inline std::vector<unsigned> fifo_reads;
+    static inline uint8_t header = 0;
+    static inline unsigned position = 0;
+
+    static void select(int) { position = 0; }
+    static uint8_t exchange(int module, uint8_t sent)
+    {
+        if (module != MODULE_CC2500)
+            return sent;
+        unsigned at = position++;
+        if (at == 0) {
+            header = sent;
+            if (sent == 0xFF)
+                fifo_reads.push_back(0);
+            return 0;
+        }
+        if (header == 0xFB && at == 1)
+            return count;
+        if (header == 0xFF) {
+            fifo_reads.back()++;
+            return at - 1 < fifo.size() ? fifo[at - 1] : 0;
+        }
+        return 0;
+    }
+    static void deselect(int) {}
+
+    static void install(uint8_t rx_count, std::vector<uint8_t> data)
+    {
+        count = rx_count;
+        fifo = std::move(data);
+        fifo_reads.clear();
+        static const SimRadioModel model = {select, exchange, nullptr, deselect};
+        SIM_SetRadioModel(&model);
+    }
+    static void remove() { SIM_SetRadioModel(nullptr); }
+};
+
 class FrskyFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,6 +124,7 @@ protected:
     }
     void TearDown() override
     {
+        FakeReceiver::remove();
         if (cmds_)
             cmds_(PROTO_CMD_DEINIT);
         CLOCK_StopTimer();
@@ -81,6 +144,7 @@ protected:
         take_air();
         uint32_t now = CLOCK_getms();
         cmds(cmd);
+        take_spi();
         EXPECT_TRUE(timer_enable & TIMER_ENABLE_MSK);
         EXPECT_NE(timer_callback, nullptr);
         return msec_cbtime[TIMER_SOON] - now;

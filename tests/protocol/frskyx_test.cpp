@@ -449,6 +449,24 @@ TEST_F(FrskyxTest, DelaySequenceOfAStart)
     EXPECT_EQ(delays, (std::vector<unsigned>{52, 2, 31, 5, 52, 2, 31, 5, 52, 2, 31, 5}));
 }
 
+TEST_F(FrskyxTest, AFineTuneChangeReachesTheChipAtTheNextDataPacket)
+{
+    Model.fixed_id = 4660;
+    Model.proto_opts[OPT_FINE] = -3;
+    start(FRSKYX_Cmds, PROTO_CMD_INIT);
+    step();  // data packet
+    EXPECT_FALSE(frsky_test::writes(frsky_test::take_spi(), 0x0C, 0xFD));
+    Model.proto_opts[OPT_FINE] = 17;
+    for (int i = 0; i < 3; i++)  // the listening steps leave it alone
+        step();
+    EXPECT_FALSE(frsky_test::writes(frsky_test::take_spi(), 0x0C, 17));
+    step();
+    EXPECT_TRUE(frsky_test::writes(frsky_test::take_spi(), 0x0C, 17));
+    for (int i = 0; i < 4; i++)
+        step();
+    EXPECT_FALSE(frsky_test::writes(frsky_test::take_spi(), 0x0C, 17));
+}
+
 TEST_F(FrskyxTest, CommandAnswers)
 {
     Model.fixed_id = 123456;
@@ -562,6 +580,37 @@ TEST_F(FrskyxTest, TelemetryParsingTable)
     memset(&Telemetry, 0, sizeof(Telemetry));
     FRSKYX_CheckTelemetry(good.data(), 0);
     EXPECT_EQ(Telemetry.updated[0], 0u);
+}
+
+TEST_F(FrskyxTest, AReceivedPacketIsReadOnlyAsFarAsTheBufferReaches)
+{
+    Model.fixed_id = 4660;
+    XRef r = x_ref(serial_, 4660, false);
+    // a voltage packet: the replayed packet that follows carries RSSI and
+    // leaves voltage 1 alone
+    std::vector<uint8_t> volt = telem_packet(r.id, 0x11, 0x01, 0x20, 0x90);
+    struct Case {
+        uint8_t count;
+        std::vector<unsigned> reads;
+        int32_t volt1;
+    };
+    const Case cases[] = {
+        {17, {17}, 170}, {16, {16}, 0}, {18, {}, 0}, {64, {}, 0}, {0x80 | 17, {}, 0},  // overflow flag
+        {0xFF, {}, 0},   {0, {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.count));
+        memset(&Telemetry, 0, sizeof(Telemetry));
+        start(FRSKYX_Cmds, PROTO_CMD_INIT);
+        frsky_test::FakeReceiver::install(c.count, volt);
+        for (int i = 0; i < 4; i++)
+            step();
+        EXPECT_EQ(frsky_test::FakeReceiver::fifo_reads, c.reads);
+        EXPECT_EQ(Telemetry.value[TELEM_FRSKY_VOLT1], c.volt1);
+        EXPECT_EQ(Telemetry.value[TELEM_FRSKY_RSSI], FRSKYX_TelemTest[0][4] & 0x7F);
+        frsky_test::FakeReceiver::remove();
+        cmds_(PROTO_CMD_DEINIT);
+    }
 }
 
 TEST_F(FrskyxTest, TheReplayedTelemetryPacketsAreValid)
