@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "config/fields.h"  // mapstrcasecmp, for the names of files
+
 enum {
     NUM_SOURCES = 59,  // source numbers 1..59 (0 = none)
     NUM_OUT_CHANNELS = 16,
@@ -182,9 +184,6 @@ unsigned CONFIG_ParseModelType(const char *name);
 // Reading stops there; nothing else is touched. 0 when there is none.
 int CONFIG_ReadModelName(const char *path, char *name, size_t size);
 
-// Names in files: letters match regardless of case, a blank matches an
-// underscore; 0 when both names match to their ends.
-int mapstrcasecmp(const char *s1, const char *s2);
 // True for a file name that names a file directly inside its folder: not
 // empty, no '/', '\\', "..", leading '.' or control character, and shorter
 // than `size`.
