@@ -59,8 +59,6 @@ constexpr unsigned MAX_SECTION_NUMBER = 255;
 constexpr unsigned NUM_LAYOUT_NUMBERS = 5;
 constexpr unsigned NUM_SAFETY = NUM_SOURCES + 1;
 constexpr unsigned LAST_BUTTON = 14;
-constexpr uint8_t PPMIN_COUNT_MASK = 0x3F;
-constexpr unsigned PPMIN_MODE_SHIFT = 6;
 
 constexpr const char *model_type_names[] = {"heli", "plane", "multi"};
 constexpr const char *default_icons[] = {"modelico/heli.bmp", "modelico/plane.bmp", "modelico/multi.bmp"};

@@ -90,13 +90,17 @@ enum ModelType : uint32_t { MODELTYPE_HELI = 0, MODELTYPE_PLANE = 1, MODELTYPE_M
 enum SwashType : uint32_t { SWASH_TYPE_NONE, SWASH_TYPE_120, SWASH_TYPE_120X, SWASH_TYPE_140, SWASH_TYPE_90 };
 enum MixerMode : uint32_t { MIXER_ADVANCED = 0, MIXER_STANDARD = 1 };
 
+// The two parts of ModelRecord::num_ppmin.
+constexpr uint8_t PPMIN_COUNT_MASK = 0x3F;
+constexpr unsigned PPMIN_MODE_SHIFT = 6;
+
 struct ModelRecord {
     uint32_t fixed_id;
     uint32_t type;
     uint32_t protocol;
     int16_t proto_opts[NUM_PROTO_OPTS];
     uint8_t num_channels;
-    uint8_t num_ppmin;  // bits 0..5 count, bits 6..7 ppmin_mode
+    uint8_t num_ppmin;  // bits 0..5 count, bits 6..7 ppmin_mode (masks below)
     uint16_t ppmin_centerpw;
     uint16_t ppmin_deltapw;
     uint8_t train_sw;
