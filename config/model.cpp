@@ -1289,6 +1289,15 @@ const ModelRecord &snapshot()
 
 }  // namespace
 
+int CONFIG_SaveIfNeeded()
+{
+    if (!CONFIG_TxLoaded())
+        return 1;
+    int model_ok = CONFIG_SaveModelIfNeeded();
+    int tx_ok = CONFIG_SaveTxIfNeeded();
+    return model_ok && tx_ok;
+}
+
 bool CONFIG_IsPlainFileName(const char *name, size_t size)
 {
     size_t len = strlen(name);

@@ -164,6 +164,11 @@ bool CONFIG_IsModelChanged();
 // Saves the current model when it changed; 0 when that save failed (the
 // model then still counts as changed, so the next save point retries).
 int CONFIG_SaveModelIfNeeded();
+// Every save point's save: the model and tx.ini, each only when it changed,
+// and nothing before the configuration was loaded (the records then hold
+// defaults that must not overwrite the user's files). 0 when a needed
+// write failed.
+int CONFIG_SaveIfNeeded();
 // Gives the current model the content of model 0, keeping its number.
 void CONFIG_ResetModel();
 // Merges "template/<file_name>" into the mixing part of the model. On a
