@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "config/tx.h"
 #include "engine/buttons.h"
@@ -564,7 +565,7 @@ const char *MIXER_TemplateName(unsigned tmpl)
 const char *MIXER_SwashType(unsigned type)
 {
     static constexpr const char *names[] = {"None", "120", "120X", "140", "90"};
-    return type < sizeof names / sizeof names[0] ? names[type] : "";
+    return type < std::size(names) ? names[type] : "";
 }
 
 // ------------------------------------------------------------------ trims
