@@ -47,6 +47,19 @@ int CONFIG_FindName(const char *const (&names)[N], const char *value)
     return CONFIG_FindName(names, N, value);
 }
 
+// The first of `first`..`last` whose name (`name_of`, for enumerations
+// named by a function) is `value`, or -1.
+template <typename NameOf>
+int CONFIG_FindNameOf(NameOf name_of, unsigned first, unsigned last, const char *value)
+{
+    for (unsigned i = first; i <= last; i++) {
+        const char *name = name_of(i);
+        if (name && mapstrcasecmp(name, value) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 // What a field holds and how its text reads. The plain numbers read a
 // leading decimal number and keep it cut to the field's width; NAMES is an
 // 8-bit index into the field's names table (text not in the table leaves

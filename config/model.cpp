@@ -352,10 +352,9 @@ int read_top(ReadCtx &c, const char *key, const char *value)
         return 1;
     }
     if (mapstrcasecmp(key, "mixermode") == 0) {
-        for (unsigned mode = MIXER_ADVANCED; mode <= MIXER_STANDARD; mode++) {
-            if (mapstrcasecmp(STDMIXER_ModeName(mode), value) == 0)
-                m->mixer_mode = mode;
-        }
+        int mode = CONFIG_FindNameOf(STDMIXER_ModeName, MIXER_ADVANCED, MIXER_STANDARD, value);
+        if (mode >= 0)
+            m->mixer_mode = static_cast<unsigned>(mode);
         return 1;
     }
     return 0;
@@ -457,12 +456,9 @@ int read_mixer(ReadCtx &c, const char *key, const char *value)
         return 1;
     }
     if (mapstrcasecmp(key, "curvetype") == 0) {
-        for (unsigned type = CURVE_NONE; type <= CURVE_MAX; type++) {
-            if (mapstrcasecmp(CURVE_TypeName(type), value) == 0) {
-                CURVE_SetType(&mix.curve, type);
-                break;
-            }
-        }
+        int type = CONFIG_FindNameOf(CURVE_TypeName, CURVE_NONE, CURVE_MAX, value);
+        if (type >= 0)
+            CURVE_SetType(&mix.curve, static_cast<unsigned>(type));
         return 1;
     }
     if (mapstrcasecmp(key, "points") == 0) {
@@ -539,25 +535,20 @@ int read_swash(ReadCtx &c, const char *key, const char *value)
 {
     ModelRecord *m = c.m;
     if (mapstrcasecmp(key, "type") == 0) {
-        for (unsigned type = 0; type < NUM_SWASH_TYPES; type++) {
-            if (mapstrcasecmp(MIXER_SwashType(type), value) == 0)
-                m->swash_type = type;
-        }
+        int type = CONFIG_FindNameOf(MIXER_SwashType, 0, NUM_SWASH_TYPES - 1, value);
+        if (type >= 0)
+            m->swash_type = static_cast<unsigned>(type);
         return 1;
     }
-    for (unsigned bit = 0; bit < std::size(swash_inv_keys); bit++) {
-        if (mapstrcasecmp(key, swash_inv_keys[bit]) == 0) {
-            // 0 leaves a bit set earlier.
-            if (flag(value))
-                m->swash_invert |= static_cast<uint8_t>(1u << bit);
-            return 1;
-        }
+    if (int bit = CONFIG_FindName(swash_inv_keys, key); bit >= 0) {
+        // 0 leaves a bit set earlier.
+        if (flag(value))
+            m->swash_invert |= static_cast<uint8_t>(1u << bit);
+        return 1;
     }
-    for (unsigned i = 0; i < std::size(swash_mix_keys); i++) {
-        if (mapstrcasecmp(key, swash_mix_keys[i]) == 0) {
-            m->swashmix[i] = static_cast<uint8_t>(number(value));
-            return 1;
-        }
+    if (int i = CONFIG_FindName(swash_mix_keys, key); i >= 0) {
+        m->swashmix[i] = static_cast<uint8_t>(number(value));
+        return 1;
     }
     return 0;
 }
@@ -566,10 +557,9 @@ int read_timer(ReadCtx &c, unsigned t, const char *key, const char *value)
 {
     Timer &timer = c.m->timer[t];
     if (mapstrcasecmp(key, "type") == 0) {
-        for (unsigned type = 0; type < TIMER_LAST; type++) {
-            if (mapstrcasecmp(TIMER_TypeName(type), value) == 0)
-                timer.type = type;
-        }
+        int type = CONFIG_FindNameOf(TIMER_TypeName, 0, TIMER_LAST - 1, value);
+        if (type >= 0)
+            timer.type = static_cast<unsigned>(type);
         return 1;
     }
     return read_key(timer_keys, &timer, key, value);
@@ -627,11 +617,9 @@ int read_ppm_in(ReadCtx &c, const char *key, const char *value)
         return 1;
     }
     if (mapstrcasecmp(key, "mode") == 0) {
-        for (unsigned mode = 0; mode < std::size(ppm_mode_names); mode++) {
-            if (mapstrcasecmp(ppm_mode_names[mode], value) == 0)
-                m->num_ppmin =
-                    static_cast<uint8_t>((m->num_ppmin & PPMIN_COUNT_MASK) | mode << PPMIN_MODE_SHIFT);
-        }
+        int mode = CONFIG_FindName(ppm_mode_names, value);
+        if (mode >= 0)
+            m->num_ppmin = static_cast<uint8_t>((m->num_ppmin & PPMIN_COUNT_MASK) | mode << PPMIN_MODE_SHIFT);
         return 1;
     }
     // A pulse width of 0 is no setting (the writer leaves 0 out): the
