@@ -1,9 +1,9 @@
 #include "engine/music.h"
 
 #include <atomic>
-#include <cstring>
 #include <type_traits>
 
+#include "config/fields.h"
 #include "config/ini.h"
 #include "config/tx.h"
 #include "platform/host.h"
@@ -68,11 +68,7 @@ struct Reading {
 
 int note_index(const char *name)
 {
-    for (int i = 0; i < NUM_NOTES; i++) {
-        if (strcasecmp(note_map[i].name, name) == 0)
-            return i;
-    }
-    return -1;
+    return CONFIG_FindNameOf([](unsigned i) { return note_map[i].name; }, 0, NUM_NOTES - 1, name);
 }
 
 unsigned leading_number(const char *value)
@@ -84,9 +80,9 @@ unsigned leading_number(const char *value)
 int read_line(void *user, const char *section, const char *name, const char *value)
 {
     Reading *r = static_cast<Reading *>(user);
-    if (strcasecmp(section, r->section) != 0)
+    if (mapstrcasecmp(section, r->section) != 0)
         return 1;
-    if (strcasecmp(name, "volume") == 0) {
+    if (mapstrcasecmp(name, "volume") == 0) {
         unsigned v = leading_number(value);
         r->tune->volume =
             static_cast<uint8_t>(r->tx_volume * (v < MAX_FILE_VOLUME ? v : MAX_FILE_VOLUME) / 10);
