@@ -15,7 +15,8 @@ void log_press(GuiObj *, const void *data)
 
 void log_label_press(GuiObj *, int8_t press_type, const void *data)
 {
-    events.push_back(std::string("label ") + static_cast<const char *>(data) + " " + std::to_string(press_type));
+    events.push_back(std::string("label ") + static_cast<const char *>(data) + " " +
+                     std::to_string(press_type));
 }
 
 GuiObj *notified;
@@ -304,14 +305,15 @@ TEST_F(GuiObjectTest, ATouchReleaseWhoseCallbackChangesThePageLeavesTheNewPageAl
 {
     static guiLabel *next_page;
     next_page = &l1;
-    GUI_CreateButton(&a, 2, 1, BUTTON_TYPE_PLAIN, nullptr,
-                     [](GuiObj *, const void *) {
-                         GUI_RemoveAllObjects();
-                         // The new page reuses the button's storage.
-                         GUI_CreateLabelBox(next_page, 0, 0, 0, 0, nullptr, nullptr, nullptr, "new page");
-                         GUI_DrawScreen();
-                     },
-                     nullptr);
+    GUI_CreateButton(
+        &a, 2, 1, BUTTON_TYPE_PLAIN, nullptr,
+        [](GuiObj *, const void *) {
+            GUI_RemoveAllObjects();
+            // The new page reuses the button's storage.
+            GUI_CreateLabelBox(next_page, 0, 0, 0, 0, nullptr, nullptr, nullptr, "new page");
+            GUI_DrawScreen();
+        },
+        nullptr);
     GUI_SetSelected(&a.header);
     key(BUT_ENTER);
     EXPECT_EQ(objHEAD, &l1.header);
@@ -385,7 +387,8 @@ TEST_F(GuiObjectTest, ADialogsKeysGoToItsButtons)
     key(BUT_DOWN);
     EXPECT_EQ(GUI_GetSelected(), &b.header);
     key(BUT_EXIT);
-    EXPECT_EQ(events, (std::vector<std::string>{"press cancel", "press cancel"})) << "Exit: the default button";
+    EXPECT_EQ(events, (std::vector<std::string>{"press cancel", "press cancel"}))
+        << "Exit: the default button";
     key(BUT_LEFT);
     EXPECT_EQ(events.size(), 2u);
 
