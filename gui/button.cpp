@@ -2,6 +2,8 @@
 // callback runs on the release.
 #include "gui/gui.h"
 
+#include <algorithm>
+
 #include "display/lcd.h"
 
 namespace {
@@ -67,15 +69,14 @@ void GUI_DrawButton(GuiObj *obj)
 {
     auto *button = GUI_Record<guiButton>(obj);
     const char *text = button_text(obj);
-    int32_t w = obj->box.width, h = obj->box.height;
-    if (w == 0 || h == 0) {
-        uint16_t text_w, text_h;
-        LCD_GetStringDimensions(text, &text_w, &text_h);
-        if (w == 0)
-            w = text_w;
-        if (h == 0)
-            h = text_h;
-    }
+    uint16_t text_w, text_h, char_w, char_h;
+    LCD_GetStringDimensions(text, &text_w, &text_h);
+    LCD_GetCharDimensions('A', &char_w, &char_h);
+    // A button box smaller than its text (a plain button is 1 x 1) is drawn
+    // as wide as the text and the selection marker, so that the erase
+    // before the text also takes away what the selected state drew.
+    int32_t w = std::max<int32_t>(obj->box.width, text_w + char_w);
+    int32_t h = std::max<int32_t>(obj->box.height, text_h);
     GUI_DrawLabelHelper(obj->box.x, obj->box.y, w, h, text, &button->desc, obj == objSELECTED);
 }
 
