@@ -136,7 +136,10 @@ void GUI_DrawDialog(GuiObj *obj)
         dialog->string_cb ? dialog->string_cb(obj, dialog->data) : static_cast<const char *>(dialog->data);
     if (!text)
         text = "";
-    LCD_SetFont(Display.dialogbody.font);
+    // The dialog's font and colour, given back afterwards: the widgets drawn
+    // after it keep theirs.
+    uint16_t colour = cur_str.font_color;
+    uint8_t font = LCD_SetFont(Display.dialogbody.font);
     LCD_SetFontColor(Display.dialogbody.font_color);
     uint16_t text_w, text_h;
     LCD_GetStringDimensions(text, &text_w, &text_h);
@@ -145,6 +148,8 @@ void GUI_DrawDialog(GuiObj *obj)
     text_box.width = text_w;
     text_box.height = text_h;
     LCD_PrintStringXY(text_box.x, text_box.y, text);
+    LCD_SetFontColor(colour);
+    LCD_SetFont(font);
 }
 
 void GUI_DialogDrawBackground(int32_t x, int32_t y, int32_t w, int32_t h)

@@ -117,8 +117,26 @@ void key_colours(char code, uint16_t *fg, uint16_t *bg)
     }
 }
 
+// Keeps the font and colour of the widgets drawn after the keyboard.
+class KeepTextStyle {
+public:
+    KeepTextStyle() : colour_(cur_str.font_color), font_(LCD_GetFont()) {}
+    ~KeepTextStyle()
+    {
+        LCD_SetFontColor(colour_);
+        LCD_SetFont(font_);
+    }
+    KeepTextStyle(const KeepTextStyle &) = delete;
+    KeepTextStyle &operator=(const KeepTextStyle &) = delete;
+
+private:
+    uint16_t colour_;
+    uint8_t font_;
+};
+
 void draw_key(const guiKeyboard *kb, int row, int index, bool highlighted)
 {
+    KeepTextStyle keep;
     std::string_view keys = row_keys(kb, row);
     if (index < 0 || index >= static_cast<int>(keys.size()))
         return;
@@ -149,6 +167,7 @@ void draw_all_keys(const guiKeyboard *kb)
 
 void draw_text_line(const guiKeyboard *kb)
 {
+    KeepTextStyle keep;
     LCD_SetFont(Display.keyboard.font);
     LCD_SetFontColor(Display.keyboard.fg_key1);
     GUI_DrawLabelHelper(TEXT_X, TEXT_Y, TEXT_WIDTH, 1, kb->text ? kb->text : "", nullptr, false);

@@ -95,6 +95,21 @@ TEST_F(DialogTest, TheFrameBlanksTheInsideAndTheMessageSitsAboveTheButtons)
     EXPECT_EQ(cell(23, 5), 'x');
 }
 
+TEST_F(DialogTest, TheDialogsTextStyleStaysWithTheDialog)
+{
+    Display.dialogbody.font = FONT_BIG;
+    Display.dialogbody.font_color = 0x1234;
+    LCD_SetFontColor(0xFFFF);
+    open(DIALOG_OK);
+    refresh();
+    EXPECT_EQ(LCD_GetFont(), FONT_NORMAL);
+    EXPECT_EQ(cur_str.font_color, 0xFFFF);
+    const LcdCell *text = LCD_GetCell(3, 4);  // big text one row higher
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->code, static_cast<uint32_t>('H'));
+    EXPECT_EQ(text->zoom, 2);
+}
+
 TEST_F(DialogTest, AFramePastTheRightEdgeEndsAtTheLastColumn)
 {
     open(DIALOG_NONE, 10, 2, 20, 5);
