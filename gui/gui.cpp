@@ -30,13 +30,37 @@ enum : uint8_t {
     TOUCH_NEEDS_CB = 0x08,  // takes touches only with its callback (`wants_touch`)
 };
 
+using DrawFn = void(GuiObj *obj);
+using TouchFn = unsigned(GuiObj *obj, const GuiPoint *point, int8_t press_type);
+using WantsTouchFn = bool(const GuiObj *obj);
+using DetachFn = void(GuiObj *obj);
+
 struct KindOps {
-    void (*draw)(GuiObj *obj);
-    unsigned (*touch)(GuiObj *obj, const GuiPoint *point, int8_t press_type);
-    bool (*wants_touch)(const GuiObj *obj);
-    void (*detach)(GuiObj *obj);  // what the object holds outside its record
+    DrawFn *draw;
+    TouchFn *touch;
+    WantsTouchFn *wants_touch;  // with TOUCH_NEEDS_CB
+    DetachFn *detach;           // what the object holds outside its record
     uint8_t touch_flags;
+    // Which routines an entry was given, known at compile time (a routine
+    // is passed by reference, so it cannot be null).
+    bool has_draw, has_touch, has_wants_touch;
 };
+
+// A kind that takes no touches itself.
+constexpr KindOps drawn(DrawFn &draw, uint8_t touch_flags = 0, DetachFn *detach = nullptr)
+{
+    return {&draw, nullptr, nullptr, detach, touch_flags, true, false, false};
+}
+constexpr KindOps touched(DrawFn &draw, TouchFn &touch, uint8_t touch_flags, DetachFn *detach = nullptr)
+{
+    return {&draw, &touch, nullptr, detach, touch_flags, true, true, false};
+}
+// A kind that takes touches only while its callback is set.
+constexpr KindOps touched_with_cb(DrawFn &draw, TouchFn &touch, WantsTouchFn &wants, uint8_t touch_flags)
+{
+    return {&draw, &touch, &wants, nullptr, static_cast<uint8_t>(touch_flags | TOUCH_NEEDS_CB),
+            true,  true,   true};
+}
 
 void detach_dialog(GuiObj *obj);
 
@@ -52,29 +76,30 @@ bool xygraph_has_touch(const GuiObj *obj)
 {
     return reinterpret_cast<const guiXYGraph *>(obj)->touch_cb != nullptr;
 }
+// The screen refresh always draws a list box whole.
+void draw_listbox_full(GuiObj *obj)
+{
+    GUI_DrawListbox(obj, 1);
+}
 
 constexpr KindOps make_kind_table_entry(GuiKind kind)
 {
     switch (kind) {
-    case KIND_BUTTON: return {GUI_DrawButton, GUI_TouchButton, nullptr, nullptr, TOUCH_RELEASE};
-    case KIND_LABEL:
-        return {GUI_DrawLabel, GUI_TouchLabel, label_has_press, nullptr, TOUCH_RELEASE | TOUCH_NEEDS_CB};
-    case KIND_IMAGE:
-        return {GUI_DrawImage, GUI_TouchImage, image_has_press, nullptr, TOUCH_RELEASE | TOUCH_NEEDS_CB};
-    case KIND_DIALOG: return {GUI_DrawDialog, nullptr, nullptr, detach_dialog, 0};
-    case KIND_XYGRAPH: return {GUI_DrawXYGraph, GUI_TouchXYGraph, xygraph_has_touch, nullptr, TOUCH_NEEDS_CB};
-    case KIND_BARGRAPH: return {GUI_DrawBarGraph, nullptr, nullptr, nullptr, 0};
-    case KIND_TEXTSELECT: return {GUI_DrawTextSelect, GUI_TouchTextSelect, nullptr, nullptr, TOUCH_RELEASE};
-    case KIND_LISTBOX:
-        return {[](GuiObj *obj) { GUI_DrawListbox(obj, 1); }, GUI_TouchListbox, nullptr, GUI_DetachListbox,
-                0};
+    case KIND_BUTTON: return touched(GUI_DrawButton, GUI_TouchButton, TOUCH_RELEASE);
+    case KIND_LABEL: return touched_with_cb(GUI_DrawLabel, GUI_TouchLabel, label_has_press, TOUCH_RELEASE);
+    case KIND_IMAGE: return touched_with_cb(GUI_DrawImage, GUI_TouchImage, image_has_press, TOUCH_RELEASE);
+    case KIND_DIALOG: return drawn(GUI_DrawDialog, 0, detach_dialog);
+    case KIND_XYGRAPH: return touched_with_cb(GUI_DrawXYGraph, GUI_TouchXYGraph, xygraph_has_touch, 0);
+    case KIND_BARGRAPH: return drawn(GUI_DrawBarGraph);
+    case KIND_TEXTSELECT: return touched(GUI_DrawTextSelect, GUI_TouchTextSelect, TOUCH_RELEASE);
+    case KIND_LISTBOX: return touched(draw_listbox_full, GUI_TouchListbox, 0, GUI_DetachListbox);
     case KIND_KEYBOARD:
-        return {GUI_DrawKeyboard, GUI_TouchKeyboard, nullptr, GUI_DetachKeyboard,
-                TOUCH_ANYWHERE | TOUCH_RELEASE};
+        return touched(GUI_DrawKeyboard, GUI_TouchKeyboard, TOUCH_ANYWHERE | TOUCH_RELEASE,
+                       GUI_DetachKeyboard);
     case KIND_SCROLLBAR:
-        return {GUI_DrawScrollbar, GUI_TouchScrollbar, nullptr, GUI_DetachScrollbar, TOUCH_RELEASE};
-    case KIND_SCROLLABLE: return {GUI_DrawScrollable, nullptr, nullptr, GUI_DetachScrollable, TOUCH_ROWS};
-    case KIND_RECT: return {GUI_DrawRect, nullptr, nullptr, nullptr, 0};
+        return touched(GUI_DrawScrollbar, GUI_TouchScrollbar, TOUCH_RELEASE, GUI_DetachScrollbar);
+    case KIND_SCROLLABLE: return drawn(GUI_DrawScrollable, TOUCH_ROWS, GUI_DetachScrollable);
+    case KIND_RECT: return drawn(GUI_DrawRect);
     default: return {};
     }
 }
@@ -97,11 +122,11 @@ constexpr bool every_kind_is_complete()
 {
     for (GuiKind kind : all_kinds) {
         const KindOps &ops = kind_table.ops[kind];
-        if (!ops.draw)
+        if (!ops.has_draw)
             return false;
-        if ((ops.touch_flags & (TOUCH_RELEASE | TOUCH_NEEDS_CB | TOUCH_ANYWHERE)) && !ops.touch)
+        if ((ops.touch_flags & (TOUCH_RELEASE | TOUCH_NEEDS_CB | TOUCH_ANYWHERE)) && !ops.has_touch)
             return false;
-        if ((ops.touch_flags & TOUCH_NEEDS_CB) && !ops.wants_touch)
+        if ((ops.touch_flags & TOUCH_NEEDS_CB) && !ops.has_wants_touch)
             return false;
     }
     return true;

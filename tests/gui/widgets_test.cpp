@@ -14,6 +14,9 @@ protected:
     guiRect rect{};
     guiImage image{};
     guiXYGraph xy{};
+    // More records; they must outlive the test body, which leaves them linked.
+    guiLabel more_labels[2]{};
+    guiBarGraph graphs[8]{};
 
     static LabelDesc desc(uint32_t style)
     {
@@ -71,10 +74,8 @@ TEST_F(WidgetTest, ALabelShowsItsCallbacksTextOrItsDataAsText)
 {
     GUI_CreateLabelBox(
         &label, 0, 0, 0, 0, nullptr, [](GuiObj *, const void *) { return "computed"; }, nullptr, "data");
-    guiLabel plain{};
-    GUI_CreateLabelBox(&plain, 0, 1, 0, 0, nullptr, nullptr, nullptr, "data");
-    guiLabel empty{};
-    GUI_CreateLabelBox(&empty, 0, 2, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    GUI_CreateLabelBox(&more_labels[0], 0, 1, 0, 0, nullptr, nullptr, nullptr, "data");
+    GUI_CreateLabelBox(&more_labels[1], 0, 2, 0, 0, nullptr, nullptr, nullptr, nullptr);
     GUI_RefreshScreen();
     EXPECT_EQ(row(0, 0, 8), "computed");
     EXPECT_EQ(row(1, 0, 4), "data");
@@ -236,7 +237,6 @@ TEST_F(WidgetTest, TrimIndicatorsPutTheMarkerAtMinCentreAndMax)
 TEST_F(WidgetTest, GraphsWithEmptyBoxesOrRangesDrawNothingAndDoNotFault)
 {
     trim_value = 5;
-    guiBarGraph graphs[8]{};
     GUI_CreateBarGraph(&graphs[0], 3, 2, 0, 1, 0, 10, TRIM_HORIZONTAL, read_trim, nullptr);
     GUI_CreateBarGraph(&graphs[1], 3, 3, 4, 0, 0, 10, TRIM_VERTICAL, read_trim, nullptr);
     GUI_CreateBarGraph(&graphs[2], 3, 4, 2, 2, 0, 10, BAR_HORIZONTAL, read_trim, nullptr);
