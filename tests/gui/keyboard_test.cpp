@@ -32,7 +32,9 @@ protected:
         memset(text, 0, sizeof text);
         result = 0;
     }
+    // Linked records live until the fixture removes them.
     guiKeyboard kb{};
+    guiButton page_button{};
     char text[32];
     int32_t result;
 
@@ -255,7 +257,6 @@ TEST_F(KeyboardTest, TheNumericPadIsNavigatedWithEveryRowRemembering)
 
 TEST_F(KeyboardTest, ExitCancelsAndGivesTheKeysBack)
 {
-    guiButton page_button{};
     GUI_CreateButton(&page_button, 0, 0, BUTTON_TYPE_PLAIN, nullptr, nullptr, "Pg");
     remove_when_done = true;
     result = 5;

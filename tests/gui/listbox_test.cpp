@@ -42,8 +42,10 @@ protected:
         desc = {};
         desc.font = FONT_NORMAL;
     }
+    // Linked records live until the fixture removes them.
     guiListbox list{};
     guiButton button{};
+    guiLabel title{};
     LabelDesc desc{};
 
     GuiObj *plain(int32_t h, uint8_t count, int16_t selected, GuiListSelectCb enter = on_enter)
@@ -102,7 +104,6 @@ TEST_F(ListboxTest, APageHoldsTheWholeLinesOfTheBoxAndNoMoreThanTheEntries)
 TEST_F(ListboxTest, EntriesAreDrawnWithTheMarkerInTheirOwnFont)
 {
     // A big-font label drawn before the list box leaves the big font selected.
-    guiLabel title{};
     LabelDesc big{};
     big.font = FONT_BIG;
     GUI_CreateLabelBox(&title, 14, 0, 0, 0, &big, nullptr, nullptr, "T");
@@ -150,6 +151,19 @@ TEST_F(ListboxTest, UpAndDownMoveAListWithTheSecondKeyStyle)
     EXPECT_EQ(list.selected, 1);
     key(BUT_UP);
     EXPECT_EQ(list.selected, 0);
+}
+
+TEST_F(ListboxTest, APlainListListensToTheKeysItSteps)
+{
+    // No descriptor: plain, so Left and Right step whatever the key style.
+    GUI_CreateListBoxPlateText(&list, 2, 1, 10, 4, 20, 0, nullptr, 0, entry_name, on_select, on_enter,
+                               nullptr);
+    add_button();
+    key(BUT_RIGHT);
+    EXPECT_EQ(list.selected, 1);
+    key(BUT_DOWN);  // the toolkit's: the selection moves
+    EXPECT_EQ(objSELECTED, &list.header);
+    EXPECT_EQ(list.selected, 1);
 }
 
 TEST_F(ListboxTest, MovingPastThePageScrollsOneEntryAndStopsAtTheEnds)
