@@ -58,3 +58,4 @@ void PAGE_Event()
 }
 void PAGE_Test() {}
 void PAGE_ShowLowBattDialog() {}
+void PAGE_ShowTelemetryAlarm() {}
