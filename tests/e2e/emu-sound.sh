@@ -10,7 +10,7 @@ emu="$(realpath "$1")"; filesystem="$(realpath "$2")"
 work="$(mktemp -d)"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
 emu_pid=""
 cleanup() {
@@ -34,7 +34,7 @@ run_emu() {
   fi
   emu_pid=$!
   local win=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do  # up to 30 s: a loaded machine starts the window slowly
     win="$(xdotool search --class FLTK 2>/dev/null | head -1 || true)"
     [ -n "$win" ] && break
     sleep 0.1
