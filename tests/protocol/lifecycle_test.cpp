@@ -30,7 +30,8 @@ uint16_t recording_cb()
 
 bool is_life_cycle(ProtoCmds cmd)
 {
-    return cmd == PROTO_CMD_INIT || cmd == PROTO_CMD_DEINIT || cmd == PROTO_CMD_BIND || cmd == PROTO_CMD_RESET;
+    return cmd == PROTO_CMD_INIT || cmd == PROTO_CMD_DEINIT || cmd == PROTO_CMD_BIND ||
+           cmd == PROTO_CMD_RESET;
 }
 
 // A module: the timer runs from init, and everything else is the
