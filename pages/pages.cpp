@@ -48,3 +48,4 @@ void PAGE_Init() {}
 void PAGE_Event() {}
 void PAGE_Test() {}
 void PAGE_ShowLowBattDialog() {}
+void PAGE_ShowTelemetryAlarm() {}

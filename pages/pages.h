@@ -9,6 +9,8 @@ void PAGE_Event();
 // Ends a running range test.
 void PAGE_Test();
 void PAGE_ShowLowBattDialog();
+// Brings up the telemetry monitor for a sounding alarm, unless it is shown.
+void PAGE_ShowTelemetryAlarm();
 
 // System dialogs the protocol framework drives from the main loop.
 // Shows (or refreshes) the safety dialog while the protocol waits for safe inputs.

@@ -1,6 +1,11 @@
 #include "telemetry/telemetry.h"
 
+#include "config/model.h"
 #include "config/tx.h"
+#include "engine/music.h"
+#include "pages/pages.h"
+#include "platform/clock.h"
+#include "platform/host.h"
 #include "platform/printf.h"
 #include "platform/sound.h"
 #include "protocol/protocol.h"
@@ -403,4 +408,130 @@ void TELEMETRY_ResetValues()
     SOUND_StartWithoutVibrating(100, nullptr);
 }
 
-void TELEMETRY_Alarm() {}
+namespace {
+
+constexpr uint32_t UPDATE_WINDOW_MS = 5000;
+constexpr uint32_t ALARM_CHECK_MS = 500;
+constexpr uint32_t ALARM_SOUND_MS = 2000;
+// Alarms from this index on bring up the telemetry monitor when they sound.
+constexpr unsigned FIRST_MONITOR_ALARM = 3;
+// The highest id of a layout that the monitor shows is 9 + the layout number.
+constexpr unsigned MONITOR_BASE_ID = 9;
+// A muted "<=" alarm compares against a value lowered this much.
+constexpr int32_t MUTE_BELOW_MARGIN = 256;
+
+enum AlarmState : uint8_t { ALARM_IDLE, ALARM_SOUNDING, ALARM_MUTED };
+
+struct AlarmRecord {
+    uint8_t state[NUM_TELEM_ALARMS];
+    int32_t offset[NUM_TELEM_ALARMS];       // subtracted from the value before comparing
+    uint32_t next_check[NUM_TELEM_ALARMS];  // not examined before this time
+    uint8_t last;                           // the alarm examined last
+    uint32_t next_sound;                    // no alarm tune starts before this time
+    uint32_t window_end;                    // end of the current update window
+};
+AlarmRecord alarms = {{}, {}, {}, NUM_TELEM_ALARMS - 1, 0, 0};
+
+bool below_alarm(unsigned i)
+{
+    return Model.telem_flags & (1u << i);
+}
+
+int32_t clamp32(int64_t v)
+{
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+
+// The alarm condition of alarm i on its watched value, less the offset.
+bool alarm_condition(unsigned i)
+{
+    const int64_t d = int64_t{TELEMETRY_GetValue(Model.telem_alarm[i])} - alarms.offset[i];
+    const int64_t threshold = Model.telem_alarm_th[i];
+    return below_alarm(i) ? d <= threshold : d > threshold;
+}
+
+// Values count as updated in the window they arrived in and the next one.
+void roll_update_window(uint32_t now)
+{
+    if (!CLOCK_IsDue(now, alarms.window_end))
+        return;
+    alarms.window_end = now + UPDATE_WINDOW_MS;
+    // A value that arrives between the copy and the clear would be lost.
+    HOST_MaskInterrupt();
+    for (unsigned w = 0; w < 2; w++) {
+        last_updated[w] = Telemetry.updated[w];
+        Telemetry.updated[w] = 0;
+    }
+    HOST_UnmaskInterrupt();
+}
+
+void check_alarm(unsigned i, uint32_t now)
+{
+    if (!CLOCK_IsDue(now, alarms.next_check[i]))
+        return;
+    alarms.next_check[i] = now + ALARM_CHECK_MS;
+    const unsigned id = Model.telem_alarm[i];
+    if (!id || !TELEMETRY_IsUpdated(id)) {
+        TELEMETRY_ResetAlarm(i);
+        return;
+    }
+    const bool condition = alarm_condition(i);
+    if (condition && alarms.state[i] == ALARM_IDLE)
+        alarms.state[i] = ALARM_SOUNDING;
+    else if (!condition && alarms.state[i] != ALARM_IDLE)
+        alarms.state[i] = ALARM_IDLE;
+}
+
+void sound_alarm(unsigned i, uint32_t now)
+{
+    if (alarms.state[i] != ALARM_SOUNDING || !CLOCK_IsDue(now, alarms.next_sound))
+        return;
+    alarms.next_sound = now + ALARM_SOUND_MS;
+    if (i >= FIRST_MONITOR_ALARM &&
+        Model.telem_alarm[i] <= MONITOR_BASE_ID + static_cast<unsigned>(TELEMETRY_Type()))
+        PAGE_ShowTelemetryAlarm();
+    MUSIC_Play(static_cast<Music>(MUSIC_TELEMALARM1 + i));
+}
+
+}  // namespace
+
+void TELEMETRY_Alarm()
+{
+    if (PROTOCOL_GetTelemetryState() == 0)
+        return;  // the protocol has telemetry but it is switched off
+    const uint32_t now = CLOCK_getms();
+    roll_update_window(now);
+    alarms.last = static_cast<uint8_t>((alarms.last + 1) % NUM_TELEM_ALARMS);
+    check_alarm(alarms.last, now);
+    sound_alarm(alarms.last, now);
+}
+
+void TELEMETRY_ResetAlarm(unsigned i)
+{
+    if (i >= NUM_TELEM_ALARMS)
+        return;
+    alarms.state[i] = ALARM_IDLE;
+    alarms.offset[i] = 0;
+}
+
+void TELEMETRY_MuteAlarm()
+{
+    for (unsigned i = 0; i < NUM_TELEM_ALARMS; i++) {
+        if (alarms.state[i] != ALARM_SOUNDING)
+            continue;
+        const int32_t margin = below_alarm(i) ? MUTE_BELOW_MARGIN : 0;
+        alarms.offset[i] = clamp32(int64_t{TELEMETRY_GetValue(Model.telem_alarm[i])} - margin);
+        alarms.state[i] = ALARM_MUTED;
+    }
+}
+
+int TELEMETRY_HasAlarm(unsigned id)
+{
+    if (!id)
+        return 0;
+    for (unsigned i = 0; i < NUM_TELEM_ALARMS; i++) {
+        if (Model.telem_alarm[i] == id)
+            return alarms.state[i] == ALARM_SOUNDING;
+    }
+    return 0;
+}

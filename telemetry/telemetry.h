@@ -138,5 +138,14 @@ int TELEMETRY_IsUpdated(unsigned id);
 // Asks the protocol to reset its telemetry and beeps.
 void TELEMETRY_ResetValues();
 
-// Telemetry alarms (main loop, every 100 ms).
+// Telemetry alarms. One step of the checking cycle (main loop, every
+// 100 ms): examines one of the six alarms and starts at most one tune
+// every 2 s.
 void TELEMETRY_Alarm();
+// Alarm `alarm` (0..5) back to idle, its mute offset cleared.
+void TELEMETRY_ResetAlarm(unsigned alarm);
+// Silences every sounding alarm until its value moves on past the
+// threshold relative to the value it was muted at.
+void TELEMETRY_MuteAlarm();
+// True when the first alarm watching `id` is sounding.
+int TELEMETRY_HasAlarm(unsigned id);

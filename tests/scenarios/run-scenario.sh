@@ -2,7 +2,9 @@
 # Runs one scenario: SCRIPT.sim through tavrolin-sim on a fresh copy of the
 # shipped file-system root, and compares standard output with SCRIPT.out
 # and the exit status with SCRIPT.status (0 when that file is missing).
-# A script whose first line is "# root: none" boots without a root.
+# A script whose first line is "# root: none" boots without a root. Files
+# in a directory SCRIPT.root/ are laid over the copied root (for example a
+# model of the scenario's own in models/model1.ini).
 set -euo pipefail
 sim="$1"; filesystem="$2"; script="$3"
 base="${script%.sim}"
@@ -10,6 +12,9 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 if ! head -1 "$script" | grep -q '^# root: none'; then
   cp -r "$filesystem" "$work/"
+  if [ -d "$base.root" ]; then
+    cp -r "$base.root/." "$work/filesystem/koraxt5-QS/"
+  fi
 fi
 status=0
 "$sim" --root "$work" "$script" >"$work/actual.out" 2>"$work/stderr" || status=$?

@@ -1,0 +1,285 @@
+#include "engine/timer.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "config/model.h"
+#include "config/tx.h"
+#include "engine/inputs.h"
+#include "engine/mixer.h"
+#include "platform/clock.h"
+#include "platform/sim/sim.h"
+#include "tests/config/fixture_dir.h"
+#include "tests/engine/mixer_fixture.h"
+
+namespace {
+
+constexpr int32_t ON = 10000, OFF = -10000;
+
+class TimerTest : public MixerModelTest {
+protected:
+    void SetUp() override
+    {
+        MixerModelTest::SetUp();
+        Transmitter.power_alarm = 0;
+        Transmitter.countdown_timer_settings = {30000, 10000, 10000};
+        for (unsigned i = 1; i < NUM_RAW; i++)
+            raw[i] = 0;
+        TIMER_Init();
+    }
+    void TearDown() override
+    {
+        MixerModelTest::TearDown();
+        TIMER_Init();
+    }
+    // `ms` milliseconds of the main loop, which updates the timers every
+    // 100 ms.
+    static void run(uint32_t ms)
+    {
+        for (uint32_t step = 0; step < ms / 100; step++) {
+            for (int t = 0; t < 100; t++)
+                SIM_Step();
+            TIMER_Update();
+        }
+    }
+    static void set_timer(unsigned i, uint32_t type, uint8_t src, uint8_t resetsrc = 0, uint16_t seconds = 0)
+    {
+        Model.timer[i] = {src, resetsrc, seconds, 0, type};
+        TIMER_Reset(i);
+    }
+};
+
+TEST(TimerString, FormatsMinutesOrHours)
+{
+    static constexpr struct {
+        int32_t ms;
+        const char *text;
+    } cases[] = {
+        {0, "00:00"},
+        {999, "00:00"},
+        {-5500, "-00:05"},
+        {-999, "-00:00"},  // negative but under a second: the sign still shows
+        {59999, "00:59"},
+        {3599999, "59:59"},
+        {3600000, "01:00:00"},
+        {3723000, "01:02:03"},
+        {-3723000, "-01:02:03"},
+        {TIMER_PERMANENT_MAX, "99:59:59"},
+        {INT32_MAX, "596:31:23"},
+        {INT32_MIN, "-596:31:23"},  // |INT32_MIN| does not fit in 32 bits
+    };
+    for (const auto &c : cases) {
+        char buf[TIMER_STRING_SIZE];
+        EXPECT_STREQ(c.text, TIMER_SetString(buf, c.ms)) << c.ms;
+    }
+}
+
+TEST_F(TimerTest, StartStopRunsAnUnsourcedTimer)
+{
+    set_timer(0, TIMER_STOPWATCH, 0);
+    set_timer(1, TIMER_COUNTDOWN, 0, 0, 10);
+    run(1000);
+    EXPECT_EQ(0, TIMER_GetValue(0)) << "starts stopped";
+    EXPECT_EQ(10000, TIMER_GetValue(1));
+
+    TIMER_StartStop(0);
+    TIMER_StartStop(1);
+    run(2500);
+    EXPECT_EQ(2500, TIMER_GetValue(0));
+    EXPECT_EQ(7500, TIMER_GetValue(1));
+
+    TIMER_StartStop(0);
+    run(3000);
+    EXPECT_EQ(2500, TIMER_GetValue(0)) << "stopped";
+    TIMER_StartStop(0);
+    run(500);
+    EXPECT_EQ(3000, TIMER_GetValue(0)) << "the stopped time is not counted";
+
+    run(9000);
+    EXPECT_EQ(-5000, TIMER_GetValue(1)) << "a countdown goes on below zero";
+
+    TIMER_Reset(1);
+    EXPECT_EQ(10000, TIMER_GetValue(1));
+    run(1000);
+    EXPECT_EQ(10000, TIMER_GetValue(1)) << "reset stops it";
+}
+
+TEST_F(TimerTest, SourceAndResetSourceControlTheTimer)
+{
+    // Runs while HOLD1 is selected; held at its start while GEAR1 is on.
+    set_timer(0, TIMER_STOPWATCH, INP_HOLD1, INP_GEAR1);
+    set_timer(1, TIMER_COUNTDOWN, INP_HOLD1 | SRC_INVERTED, 0, 60);
+    raw[INP_HOLD1] = OFF;
+    raw[INP_GEAR1] = OFF;
+    // A timer that its source switches on starts counting from that step.
+    run(1000);
+    EXPECT_EQ(0, TIMER_GetValue(0));
+    EXPECT_EQ(59100, TIMER_GetValue(1)) << "inverted source: on while HOLD1 is off";
+
+    raw[INP_HOLD1] = ON;
+    run(1500);
+    EXPECT_EQ(1400, TIMER_GetValue(0));
+    EXPECT_EQ(59100, TIMER_GetValue(1));
+
+    raw[INP_HOLD1] = -8999;  // above -9000 counts as on
+    run(500);
+    EXPECT_EQ(1900, TIMER_GetValue(0));
+    raw[INP_HOLD1] = -9000;
+    run(500);
+    EXPECT_EQ(1900, TIMER_GetValue(0));
+    raw[INP_HOLD1] = ON;
+
+    raw[INP_GEAR1] = ON;
+    run(1000);
+    EXPECT_EQ(0, TIMER_GetValue(0)) << "held reset while the reset source is on";
+    raw[INP_GEAR1] = OFF;
+    run(1000);
+    EXPECT_EQ(900, TIMER_GetValue(0)) << "the first step after the reset only restarts it";
+}
+
+TEST_F(TimerTest, ChannelAndPpmSources)
+{
+    set_timer(0, TIMER_STOPWATCH, SRC_FIRST_CHANNEL + 2);  // Ch3
+    set_timer(1, TIMER_STOPWATCH, SRC_FIRST_PPM + 1);      // PPM2
+    set_timer(2, TIMER_STOPWATCH, SRC_LAST);               // PPM8
+    raw[SRC_FIRST_CHANNEL + 2] = OFF;
+    raw[SRC_FIRST_PPM + 1] = OFF;
+    raw[SRC_LAST] = OFF;
+    run(1000);
+    for (unsigned i = 0; i < 3; i++)
+        EXPECT_EQ(0, TIMER_GetValue(i)) << "timer " << i << " off with its source";
+
+    raw[SRC_FIRST_CHANNEL + 2] = ON;
+    raw[SRC_FIRST_PPM + 1] = ON;
+    raw[SRC_LAST] = ON;
+    run(1000);
+    for (unsigned i = 0; i < 3; i++)
+        EXPECT_EQ(900, TIMER_GetValue(i)) << "timer " << i << " on with its source";
+}
+
+TEST_F(TimerTest, ProportionalRates)
+{
+    static constexpr struct {
+        uint32_t type;
+        uint8_t src;
+        int32_t value;
+        int32_t after_10s;
+    } cases[] = {
+        {TIMER_STOPWATCH_PROP, INP_THROTTLE, 10000, 10000},
+        {TIMER_STOPWATCH_PROP, INP_THROTTLE, -10000, 10000},
+        {TIMER_STOPWATCH_PROP, INP_THROTTLE, 5000, 5000},
+        {TIMER_STOPWATCH_PROP, INP_THROTTLE, -5000, 5000},
+        {TIMER_STOPWATCH_PROP, INP_THROTTLE, 0, 0},
+        {TIMER_STOPWATCH_PROP, INP_THROTTLE, 99, 0},  // under 1 %
+        {TIMER_STOPWATCH_PROP, INP_THROTTLE | SRC_INVERTED, 2500, 2500},
+        {TIMER_STOPWATCH_PROP, SRC_FIRST_CHANNEL, 15000, 10000},  // channels may exceed 100 %: capped
+        {TIMER_STOPWATCH_PROP, 0, 10000, 0},                      // no source: stands still
+        {TIMER_COUNTDOWN_PROP, INP_THROTTLE, 5000, 60000 - 5000},
+        {TIMER_COUNTDOWN_PROP, 0, 10000, 60000},
+    };
+    for (const auto &c : cases) {
+        raw[INP_THROTTLE] = c.value;
+        raw[SRC_FIRST_CHANNEL] = c.value;
+        set_timer(0, c.type, c.src, 0, 60);
+        run(10000);
+        EXPECT_EQ(c.after_10s, TIMER_GetValue(0))
+            << "type " << c.type << " src " << int{c.src} << " at " << c.value;
+        TIMER_StartStop(0);  // ignored: a proportional timer always runs
+        run(1000);
+        const int32_t start = c.type == TIMER_COUNTDOWN_PROP ? 60000 : 0;
+        EXPECT_EQ(c.after_10s + (c.after_10s - start) / 10, TIMER_GetValue(0))
+            << "type " << c.type << " src " << int{c.src} << " at " << c.value << " after StartStop";
+    }
+}
+
+TEST_F(TimerTest, PermanentTimerWrapsAndIsKeptInTheModel)
+{
+    set_timer(0, TIMER_PERMANENT, 0);
+    Model.timer[0].val = 1000;
+    TIMER_Reset(0);
+    EXPECT_EQ(1000, TIMER_GetValue(0));
+    TIMER_StartStop(0);
+    run(500);
+    EXPECT_EQ(1500, TIMER_GetValue(0));
+    EXPECT_EQ(1500, Model.timer[0].val) << "written into the model as it runs";
+
+    Model.timer[0].val = TIMER_PERMANENT_MAX - 150;
+    TIMER_Reset(0);
+    TIMER_StartStop(0);
+    run(100);
+    EXPECT_EQ(TIMER_PERMANENT_MAX - 50, TIMER_GetValue(0));
+    run(100);
+    EXPECT_EQ(0, TIMER_GetValue(0)) << "passing 99:59:59.899 starts again from 0";
+    EXPECT_EQ(0, Model.timer[0].val);
+    run(100);
+    EXPECT_EQ(100, TIMER_GetValue(0));
+
+    TIMER_SetValue(0, 42000);
+    EXPECT_EQ(42000, TIMER_GetValue(0));
+    set_timer(1, TIMER_STOPWATCH, 0);
+    TIMER_SetValue(1, 42000);
+    EXPECT_EQ(0, TIMER_GetValue(1)) << "only a permanent timer takes a value";
+}
+
+TEST_F(TimerTest, PermanentTimerSurvivesAPowerCycle)
+{
+    FixtureDir dir;
+    ASSERT_EQ(0, mkdir("models", 0755));
+    FixtureDir::write("models/model1.ini", "name=Perm\n[timer2]\ntype=permanent\nsrc=HOLD1\nval=5000\n");
+    ASSERT_EQ(1, CONFIG_ReadModel(1));
+    EXPECT_EQ(5000, TIMER_GetValue(1)) << "loading the model starts from the stored value";
+    raw[INP_HOLD1] = ON;
+    run(2000);
+    EXPECT_EQ(6900, TIMER_GetValue(1));
+    EXPECT_TRUE(CONFIG_IsModelChanged());
+    ASSERT_EQ(1, CONFIG_SaveModelIfNeeded());
+    EXPECT_NE(std::string::npos, FixtureDir::read("models/model1.ini").find("\nval=6900\n"))
+        << FixtureDir::read("models/model1.ini");
+
+    Model.timer[1].val = 0;
+    ASSERT_EQ(1, CONFIG_ReadModel(1));
+    EXPECT_EQ(6900, TIMER_GetValue(1));
+}
+
+TEST_F(TimerTest, LongStepsUse64BitArithmetic)
+{
+    // A prop timer at 50 % left alone for 27 hours: elapsed × rate does
+    // not fit in 32 bits.
+    raw[INP_THROTTLE] = 5000;
+    set_timer(0, TIMER_STOPWATCH_PROP, INP_THROTTLE);
+    set_timer(1, TIMER_COUNTDOWN, 0, 0, 1);
+    set_timer(2, TIMER_STOPWATCH, 0);
+    TIMER_StartStop(1);
+    TIMER_StartStop(2);
+    const uint32_t start = CLOCK_getms();
+    SIM_Reset(start + 100000000);
+    TIMER_Update();
+    EXPECT_EQ(50000000, TIMER_GetValue(0));
+    EXPECT_EQ(1000 - 100000000, TIMER_GetValue(1));
+    EXPECT_EQ(100000000, TIMER_GetValue(2));
+
+    // Three billion more milliseconds: the counts stop at the ends of
+    // their range instead of wrapping round to the other sign.
+    SIM_Reset(start + 100000000 + 3000000000u);
+    TIMER_Update();
+    EXPECT_EQ(INT32_MIN, TIMER_GetValue(1));
+    EXPECT_EQ(INT32_MAX, TIMER_GetValue(2));
+}
+
+TEST_F(TimerTest, CountsAcrossTheClockWrap)
+{
+    SIM_Reset(0xFFFFFF00u);
+    set_timer(0, TIMER_STOPWATCH, 0);
+    set_timer(1, TIMER_STOPWATCH_PROP, INP_THROTTLE);
+    raw[INP_THROTTLE] = ON;
+    TIMER_StartStop(0);
+    run(1000);
+    EXPECT_EQ(1000, TIMER_GetValue(0));
+    EXPECT_EQ(1000, TIMER_GetValue(1));
+}
+
+}  // namespace
