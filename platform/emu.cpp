@@ -235,12 +235,8 @@ const char *EMU_InputFieldLabel(char *buf, int field)
 
 void EMU_CloseWindow(bool save)
 {
-    // Before the configuration was loaded there is nothing worth saving, and
-    // the records hold defaults that must not overwrite the user's files.
-    if (save && CONFIG_TxLoaded()) {
-        CONFIG_SaveModelIfNeeded();
-        CONFIG_SaveTxIfNeeded();
-    }
+    if (save)
+        CONFIG_SaveIfNeeded();
     HOST_Exit(0);
 }
 

@@ -10,7 +10,6 @@
 #include "config/tx.h"
 #include "engine/mixer.h"
 #include "platform/clock.h"
-#include "platform/emu.h"
 #include "platform/emu_state.h"
 #include "platform/host.h"
 #include "platform/sim/sim.h"
@@ -50,7 +49,7 @@ protected:
             PROTOCOL_ReplaceHandler(id, nullptr);
         CLOCK_StopTimer();
         HOST_StopInterrupt();
-        saved_records_.restore();
+        saved_.restore();
         gui = saved_gui_;
         for (unsigned i = 0; i < NUM_RAW; i++)
             raw[i] = saved_raw_[i];
@@ -76,7 +75,7 @@ protected:
 
     static bool timer_running() { return (timer_enable & TIMER_ENABLE_MSK) != 0; }
 
-    SavedRecords saved_records_;
+    SavedRecords saved_;
     EmuState saved_gui_;
     int32_t saved_raw_[NUM_RAW];
 };
