@@ -348,7 +348,6 @@ void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, int direc
         gui.y = static_cast<uint16_t>(y1);
         gui.dir = -1;
     }
-    HOST_PumpEvents();
 }
 
 void LCD_DrawPixel(uint16_t colour)
@@ -377,6 +376,8 @@ void LCD_DrawStop()
     changed = 1;
 }
 
+// Window events are dispatched here, once per refresh (through the
+// repaint), not at every drawn character.
 void LCD_ForceUpdate()
 {
     if (changed) {
