@@ -1,7 +1,9 @@
-#include <condition_variable>
+#include <sys/mman.h>
+#include <ucontext.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
-#include <mutex>
-#include <thread>
 
 #include "engine/main.h"
 #include "platform/host.h"
@@ -25,12 +27,10 @@ bool in_interrupt;
 // Longest start-up SIM_Boot waits for.
 constexpr uint32_t BOOT_LIMIT_MS = 10000;
 
-// Lock-step state, guarded by `baton`.
+// Lock-step state. The firmware runs as a coroutine on a stack of its
+// own: a hand-off is a user-space context switch, not a thread wake-up.
 enum Park { PARK_NONE, PARK_SLEEP, PARK_TICK };
 bool lockstep;
-std::mutex baton;
-std::condition_variable turn_changed;
-bool firmware_turn;
 Park park_kind = PARK_NONE;
 uint32_t park_start;
 uint32_t park_limit_ms;  // longest sleep of the current PARK_SLEEP
@@ -42,6 +42,66 @@ int exit_status;
 // Keys held before power-on: pressed again once the window exists.
 EmuKeyEvent held_at_boot[8];
 int num_held_at_boot;
+
+// The firmware's stack: as large as a thread's, with a guard page below
+// it so that an overflow faults instead of corrupting the heap.
+constexpr size_t FIRMWARE_STACK_BYTES = 8u << 20;
+constexpr size_t GUARD_BYTES = 64u << 10;
+ucontext_t runner_context;
+ucontext_t firmware_context;
+char *firmware_stack;
+
+}  // namespace
+
+// AddressSanitizer must be told when the stack changes under it; these
+// resolve only in a sanitized build and are null otherwise.
+extern "C" void __sanitizer_start_switch_fiber(void **fake_stack_save, const void *bottom, size_t size)
+    __attribute__((weak));
+extern "C" void __sanitizer_finish_switch_fiber(void *fake_stack_save, const void **bottom_old,
+                                                size_t *size_old) __attribute__((weak));
+
+namespace {
+
+void *runner_fake_stack;
+void *firmware_fake_stack;
+const void *runner_stack_bottom;
+size_t runner_stack_size;
+
+void start_switch(void **fake_stack_save, const void *bottom, size_t size)
+{
+    if (__sanitizer_start_switch_fiber)
+        __sanitizer_start_switch_fiber(fake_stack_save, bottom, size);
+}
+
+void finish_switch(void *fake_stack_save, const void **bottom_old, size_t *size_old)
+{
+    if (__sanitizer_finish_switch_fiber)
+        __sanitizer_finish_switch_fiber(fake_stack_save, bottom_old, size_old);
+}
+
+// Runner side: runs the firmware until it parks (or exits).
+void switch_to_firmware()
+{
+    start_switch(&runner_fake_stack, firmware_stack + GUARD_BYTES, FIRMWARE_STACK_BYTES);
+    swapcontext(&runner_context, &firmware_context);
+    finish_switch(runner_fake_stack, nullptr, nullptr);
+}
+
+// Firmware side: hands control back to the runner.
+void switch_to_runner()
+{
+    start_switch(&firmware_fake_stack, runner_stack_bottom, runner_stack_size);
+    swapcontext(&firmware_context, &runner_context);
+    finish_switch(firmware_fake_stack, &runner_stack_bottom, &runner_stack_size);
+}
+
+void firmware_entry()
+{
+    finish_switch(nullptr, &runner_stack_bottom, &runner_stack_size);
+    MAIN_Run();
+    // MAIN_Run ends through HOST_Exit; a plain return is an exit too.
+    HOST_Exit(0);
+}
 
 void run_interrupt_if_due()
 {
@@ -68,26 +128,20 @@ bool wait_is_over()
 // Firmware side: hands the baton to the runner until the wait is over.
 void park(Park kind)
 {
-    std::unique_lock<std::mutex> lock(baton);
     park_kind = kind;
     park_start = now_ms;
-    firmware_turn = false;
-    turn_changed.notify_all();
-    turn_changed.wait(lock, [] { return firmware_turn; });
+    switch_to_runner();
     park_kind = PARK_NONE;
 }
 
 // Runner side: lets the parked firmware run until it parks again.
 void resume_firmware()
 {
-    std::unique_lock<std::mutex> lock(baton);
     if (exited)
         return;
     if (park_kind == PARK_SLEEP)
         event_pending = false;
-    firmware_turn = true;
-    turn_changed.notify_all();
-    turn_changed.wait(lock, [] { return !firmware_turn; });
+    switch_to_firmware();
 }
 
 void handle_close_request()
@@ -180,15 +234,11 @@ void HOST_Exit(int status)
     HOST_StopInterrupt();
     if (!lockstep)
         throw SimExit{status};
-    std::unique_lock<std::mutex> lock(baton);
     exited = true;
     exit_status = status;
-    firmware_turn = false;
-    turn_changed.notify_all();
-    // The firmware thread stays parked for good; the runner ends the process.
-    turn_changed.wait(lock, [] { return false; });
-    for (;;) {
-    }
+    // The firmware stays parked for good; the runner ends the process.
+    for (;;)
+        switch_to_runner();
 }
 
 void SIM_Reset(uint32_t start)
@@ -233,12 +283,19 @@ void SIM_Boot()
 {
     SIM_Reset(0);
     lockstep = true;
-    firmware_turn = true;
-    std::thread([] { MAIN_Run(); }).detach();
-    {
-        std::unique_lock<std::mutex> lock(baton);
-        turn_changed.wait(lock, [] { return !firmware_turn; });
+    void *stack = mmap(nullptr, GUARD_BYTES + FIRMWARE_STACK_BYTES, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED || mprotect(stack, GUARD_BYTES, PROT_NONE) != 0 ||
+        getcontext(&firmware_context) != 0) {
+        perror("tavrolin-sim: firmware stack");
+        exit(1);
     }
+    firmware_stack = static_cast<char *>(stack);
+    firmware_context.uc_stack.ss_sp = firmware_stack + GUARD_BYTES;
+    firmware_context.uc_stack.ss_size = FIRMWARE_STACK_BYTES;
+    firmware_context.uc_link = nullptr;
+    makecontext(&firmware_context, firmware_entry, 0);
+    switch_to_firmware();
     // Start-up has finished when the firmware first idles (the main loop,
     // or USB mode); the first command sees the transmitter ready.
     for (uint32_t ms = 0; ms < BOOT_LIMIT_MS && !exited && park_kind != PARK_SLEEP; ms++) {

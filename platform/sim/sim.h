@@ -4,11 +4,11 @@
 //  - inline (unit tests): firmware functions are called directly; the
 //    platform's waits advance virtual time themselves, running the
 //    interrupt at each millisecond it is armed for.
-//  - lock-step (tavrolin-sim): SIM_Boot runs MAIN_Run on a thread of
-//    its own, and the runner advances time with SIM_Advance. Only one of
-//    the two threads runs at any moment; the interrupt runs on the
-//    runner's thread while the firmware is parked in a wait, exactly
-//    where the real interrupt could pre-empt it.
+//  - lock-step (tavrolin-sim): SIM_Boot runs MAIN_Run as a coroutine on
+//    a stack of its own, and the runner advances time with SIM_Advance.
+//    Only one of the two runs at any moment; the interrupt runs on the
+//    runner's side while the firmware is parked in a wait, exactly where
+//    the real interrupt could pre-empt it.
 #pragma once
 #include <cstdint>
 
