@@ -11,3 +11,4 @@ bash "$(dirname "$0")/../bench/sim-speed.sh" "$build/tavrolin-sim"
 if command -v valgrind >/dev/null && [ -x "$build/bench/chips-count" ]; then
   bash "$(dirname "$0")/../bench/chips-callgrind.sh" "$build/bench/chips-count"
 fi
+bash "$(dirname "$0")/../bench/save-cuts.sh" "$build"

@@ -1,13 +1,12 @@
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "config/file_writer.h"
 #include "platform/printf.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/fixture_dir.h"
 
 namespace {
@@ -22,29 +21,6 @@ int write_body(FILE *f, void *ctx)
     const Body *b = static_cast<const Body *>(ctx);
     return tfp_fprintf_checked(f, "%s", b->text) && b->result;
 }
-
-// Files may grow to `bytes` only; a larger write fails (EFBIG) instead of
-// raising a signal.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        old_handler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit saved_;
-    void (*old_handler_)(int);
-};
 
 TEST(FileWriter, ReplacesTheTargetWhole)
 {
