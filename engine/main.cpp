@@ -37,6 +37,9 @@ void wait_ms(uint32_t ms)
         CLOCK_WaitTick();
 }
 
+// Passes of the 5 ms tick, counted for the long-run checks.
+uint32_t tick_mixer_passes;
+
 }  // namespace
 
 void Init()
@@ -171,4 +174,10 @@ void TOUCH_Handler() {}
 void medium_priority_cb()
 {
     MIXER_CalcChannels();
+    tick_mixer_passes++;
+}
+
+uint32_t MAIN_TickMixerPasses()
+{
+    return tick_mixer_passes;
 }

@@ -12,3 +12,4 @@ if command -v valgrind >/dev/null && [ -x "$build/bench/chips-count" ]; then
   bash "$(dirname "$0")/../bench/chips-callgrind.sh" "$build/bench/chips-count"
 fi
 bash "$(dirname "$0")/../bench/save-cuts.sh" "$build"
+bash "$(dirname "$0")/../bench/soak.sh" "$build/tavrolin-sim"

@@ -11,6 +11,7 @@
 #include "tools/sim/radio_commands.h"
 #include "tools/sim/runner.h"
 #include "tools/sim/screen_commands.h"
+#include "tools/sim/stats_command.h"
 #include "tools/sim/telem_command.h"
 
 namespace {
@@ -240,6 +241,6 @@ const SimCommand sim_commands[] = {
     {"wait", cmd_wait},     {"key", cmd_key},           {"down", cmd_down},   {"up", cmd_up},
     {"inputs", cmd_inputs}, {"channels", cmd_channels}, {"power", cmd_power}, {"close", cmd_close},
     {"quit", cmd_quit},     {"screen", cmd_screen},     {"png", cmd_png},     {"spi", cmd_spi},
-    {"air", cmd_air},       {"sound", cmd_sound},       {"telem", cmd_telem},
+    {"air", cmd_air},       {"sound", cmd_sound},       {"telem", cmd_telem}, {"stats", cmd_stats},
 };
 const int num_sim_commands = static_cast<int>(std::size(sim_commands));
