@@ -43,7 +43,7 @@ fail=0
 if [ "$status" -ne 0 ]; then echo "soak: runner ended with status $status"; fail=1; fi
 awk -v n="$seconds" '
   $2 == "mixer" {
-    ms = $1; passes = $3; t1 = $5; t2 = $6; heap = $10; rss = $NF; lines++
+    ms = $1; passes = $3; t1 = $5; t2 = $6; heap = $(NF - 2); rss = $NF; lines++
     if (lines > 1) {
       if (ms - pms != 1000) { printf "soak: %d ms after %d\n", ms, pms; bad = 1 }
       d = (passes - ppass + 4294967296) % 4294967296

@@ -23,6 +23,7 @@ constexpr CellRows blank_cells()
 }
 
 CellRows cells = blank_cells();
+uint32_t off_screen_cells;
 
 struct Glyph {
     const uint8_t *bits;  // first column
@@ -77,6 +78,8 @@ void record_cells(int32_t x, int32_t y, int zoom, uint32_t code)
             int64_t cx = int64_t(x) + dx, cy = int64_t(y) + dy;
             if (cx >= 0 && cx < LCD_COLUMNS && cy >= 0 && cy < LCD_ROWS)
                 cells[cy][cx] = {code, static_cast<uint8_t>(zoom), static_cast<uint8_t>(dx + 2 * dy)};
+            else
+                off_screen_cells++;
         }
     }
 }
@@ -114,6 +117,11 @@ const LcdCell *LCD_GetCell(int x, int y)
     if (x < 0 || x >= LCD_COLUMNS || y < 0 || y >= LCD_ROWS)
         return nullptr;
     return &cells[y][x];
+}
+
+uint32_t LCD_OffScreenCells()
+{
+    return off_screen_cells;
 }
 
 void LCD_Clear(unsigned)

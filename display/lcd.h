@@ -52,6 +52,9 @@ struct LcdCell {
 };
 // The record of cell (x, y); null outside the screen.
 const LcdCell *LCD_GetCell(int x, int y);
+// Cells printed outside the 24 x 12 screen since start-up (clipped, and
+// counted so that a layout running off the screen shows in the tests).
+uint32_t LCD_OffScreenCells();
 
 void _lcd_init();
 void open_font(FontRecord *font, const uint8_t *table, uint8_t id);

@@ -13,3 +13,4 @@ if command -v valgrind >/dev/null && [ -x "$build/bench/chips-count" ]; then
 fi
 bash "$(dirname "$0")/../bench/save-cuts.sh" "$build"
 bash "$(dirname "$0")/../bench/soak.sh" "$build/tavrolin-sim"
+bash "$(dirname "$0")/../bench/monkey.sh" "$build"

@@ -34,6 +34,7 @@ bool lockstep;
 Park park_kind = PARK_NONE;
 uint32_t park_start;
 uint32_t park_limit_ms;  // longest sleep of the current PARK_SLEEP
+uint32_t last_idle_ms;   // when the firmware last parked in PARK_SLEEP
 bool event_pending;
 bool close_pending;
 bool close_save;
@@ -200,6 +201,7 @@ void HOST_SleepForEvents(uint32_t max_ms)
 {
     if (lockstep) {
         park_limit_ms = max_ms;
+        last_idle_ms = now_ms;
         park(PARK_SLEEP);
         handle_close_request();
         return;
@@ -261,6 +263,11 @@ void SIM_Step()
 uint32_t SIM_Elapsed()
 {
     return now_ms - start_ms;
+}
+
+uint32_t SIM_LastIdle()
+{
+    return last_idle_ms - start_ms;
 }
 
 uint64_t SIM_InterruptCount()

@@ -39,6 +39,9 @@ void SIM_KeyUp(const EmuKeyEvent &ev);
 // The close box, answered with save or not.
 void SIM_Close(bool save);
 bool SIM_Exited(int *status);
+// Virtual time (as SIM_Elapsed) the firmware last went idle in its
+// main-loop sleep (lock-step mode).
+uint32_t SIM_LastIdle();
 // Virtual milliseconds since SIM_Reset / SIM_Boot.
 uint32_t SIM_Elapsed();
 // Number of interrupt runs so far.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "config/model.h"
+#include "display/lcd.h"
 #include "engine/main.h"
 #include "engine/timer.h"
 #include "platform/sim/sim.h"
@@ -27,9 +28,11 @@ long resident_kb()
 
 }  // namespace
 
-// `<ms> mixer <passes> timers <t1> <t2> <t3> <t4> heap <bytes> rss <kB>`:
-// virtual ms since boot, mixer passes of the 5 ms tick, the timers'
-// values in ms, the heap in use and the runner's resident memory.
+// `<ms> mixer <passes> timers <t1> <t2> <t3> <t4> idle <ms> offscreen <n>
+// heap <bytes> rss <kB>`: virtual ms since boot, mixer passes of the 5 ms
+// tick, the timers' values in ms, when the main loop last went to sleep,
+// cells printed off the screen, the heap in use and the runner's
+// resident memory.
 std::string cmd_stats(SimContext &, const std::vector<std::string> &args)
 {
     if (!args.empty())
@@ -37,6 +40,7 @@ std::string cmd_stats(SimContext &, const std::vector<std::string> &args)
     printf("%u mixer %u timers", SIM_Elapsed(), MAIN_TickMixerPasses());
     for (unsigned i = 0; i < NUM_TIMERS; i++)
         printf(" %d", TIMER_GetValue(i));
+    printf(" idle %u offscreen %u", SIM_LastIdle(), LCD_OffScreenCells());
     printf(" heap %zu rss %ld\n", mallinfo2().uordblks, resident_kb());
     return "";
 }
