@@ -6,7 +6,11 @@
 // Start state of the generator.
 inline constexpr uint32_t PROTOCOL_TXID_SEED = 0x6C3A91E5u;
 
-// rand32_r from PROTOCOL_TXID_SEED over the 12 serial-number bytes and the
-// model's fixed id (least significant byte first), then one more step with
-// 0; the result is the 32-bit id value. Interrupt-safe.
+// rand32_r from PROTOCOL_TXID_SEED over the 12 serial-number bytes: the
+// state every derived id starts from. Interrupt-safe.
+uint32_t PROTOCOL_TxIdSerialState();
+
+// PROTOCOL_TxIdSerialState, then the model's fixed id (least significant
+// byte first), then one more step with 0; the result is the 32-bit id
+// value. Interrupt-safe.
 uint32_t PROTOCOL_DeriveTxId();
