@@ -33,7 +33,7 @@ constexpr uint32_t CALIBRATION_TIMEOUT_MS = 500;
 // Reads of a calibration register before it counts as timed out even if the
 // clock stands still, and chip set-ups tried before the start goes on with a
 // chip that never calibrates.
-constexpr unsigned CALIBRATION_MAX_READS = 100000, SETUP_ATTEMPTS = 10;
+constexpr unsigned CALIBRATION_MAX_READS = 20000, SETUP_ATTEMPTS = 10;
 constexpr uint8_t H501_CYCLE = 20;
 
 struct RegValue {
