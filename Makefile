@@ -1,5 +1,5 @@
-# make run  — builds and starts the emulator in run/ (seeded once from filesystem/)
-# make test — builds everything and runs every test, also under ASan+UBSan
+# make run  — builds and starts the emulator in run/ (shipped files it lacks copied from share/filesystem/)
+# make test — checks the format of changed files, builds everything and runs every test, also under ASan+UBSan
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -10,18 +10,26 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DTAVROLIN_WERROR=ON
 endif
 
-.PHONY: all deps build run test unit-test asan-test fuzz-test bench clean
+.PHONY: all deps configure build run format-check test unit-test asan-test fuzz-test bench clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+# Configured once; the build itself re-runs CMake when a CMakeLists.txt or
+# the list of sources changes. Flags given on the command line reconfigure.
+configure: deps
+	@if [ ! -f $(BUILD)/CMakeCache.txt ] || [ -n "$(strip $(CMAKE_FLAGS))" ]; then \
+	  cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null; fi
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Builds only the emulator and says nothing when nothing changed.
+run: configure
+	@set -o pipefail; $(MAKE) -s --no-print-directory -C $(BUILD) -j $(JOBS) tavrolin-emu | \
+	  { grep -v 'Built target' || true; }
 	@bash scripts/prepare-run-dir.sh run
 	@cd run && ../$(BUILD)/tavrolin-emu
 
@@ -38,7 +46,11 @@ fuzz-test: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@bash scripts/run-fuzzers.sh $(FUZZ_BUILD)
 
-test: unit-test asan-test fuzz-test
+# The format of the files changed on this branch, checked first: it is quick.
+format-check: deps
+	@bash scripts/check-format.sh
+
+test: format-check unit-test asan-test fuzz-test
 
 bench: build
 	@bash scripts/run-bench.sh $(BUILD)

@@ -11,7 +11,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 display=":$(cat "$work/display")"
 trap 'kill $emu_pid $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 sleep 1
-cp -r "$here/filesystem" "$work/"
+cp -r "$here/share/filesystem" "$work/"
 (cd "$work" && DISPLAY="$display" exec "$emu" >/dev/null 2>&1) &
 emu_pid=$!
 sleep 3

@@ -8,7 +8,7 @@
 #include "config/tx.h"
 #include "engine/curves.h"
 #include "engine/mixer.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/sim/sim.h"
 #include "tests/engine/mixer_model.h"
 

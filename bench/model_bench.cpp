@@ -24,7 +24,7 @@ public:
         if (!getcwd(saved_, sizeof saved_) || !mkdtemp(tmpl))
             abort();
         path_ = tmpl;
-        fs::path root = fs::path(__FILE__).parent_path().parent_path() / "filesystem/koraxt5-QS";
+        fs::path root = fs::path(__FILE__).parent_path().parent_path() / "share/filesystem/koraxt5-QS";
         fs::copy(root, path_, fs::copy_options::recursive);
         if (chdir(path_.c_str()) != 0)
             abort();

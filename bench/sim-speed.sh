@@ -6,7 +6,7 @@ sim="$(realpath "$1")"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp -r "$here/filesystem" "$work/"
+cp -r "$here/share/filesystem" "$work/"
 start=$(date +%s.%N)
 printf 'wait 600000\n' | "$sim" --root "$work" >/dev/null
 end=$(date +%s.%N)

@@ -17,6 +17,7 @@
 #include "pages/main_layout.h"
 #include "pages/pages.h"
 #include "platform/clock.h"
+#include "platform/emu.h"
 #include "platform/host.h"
 #include "platform/printf.h"
 #include "platform/stubs.h"
@@ -69,8 +70,6 @@ constexpr const char *safety_names[] = {"none", "min", "zero", "max"};
 constexpr const char *ppm_mode_names[] = {"none", "channel", "stick", "extend"};
 constexpr const char *swash_inv_keys[] = {"ele_inv", "ail_inv", "col_inv"};  // bits 0, 1, 2
 constexpr const char *swash_mix_keys[] = {"ail_mix", "ele_mix", "col_mix"};  // swashmix[0..2]
-// The physical stick positions, another name for sources 1..4 in trims.
-constexpr const char *stick_names[NUM_STICKS] = {"RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H"};
 constexpr unsigned NUM_SWASH_TYPES = SWASH_TYPE_90 + 1;
 
 template <typename T, size_t N>
@@ -138,7 +137,7 @@ bool parse_source(const char *value, uint8_t *out)
         }
     }
     for (unsigned i = 0; i < NUM_STICKS; i++) {
-        if (mapstrcasecmp(stick_names[i], value) == 0) {
+        if (mapstrcasecmp(tx_stick_names[i], value) == 0) {
             *out = static_cast<uint8_t>((INP_AILERON + i) | inverted);
             return true;
         }
@@ -1202,7 +1201,7 @@ void write_trims(Writer &w, const ModelRecord &m)
         unsigned num = INPUT_SourceNumber(trim.src);
         if (num >= INP_AILERON && num <= INP_RUDDER) {
             tfp_fprintf(w.f, "%s=%s%s\n", "src", INPUT_IsInverted(trim.src) ? "!" : "",
-                        stick_names[num - INP_AILERON]);
+                        tx_stick_names[num - INP_AILERON]);
         } else {
             w.source("src", trim.src);
         }

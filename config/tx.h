@@ -2,14 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/pins.h"
+
 enum { NUM_TX_MODULES = 5 };  // CYRF6936, A7105, CC2500, NRF24L01, multi-module
 enum { NUM_CALIBRATED_INPUTS = 5 };
-
-// A radio module's enable pin: port code and pin mask (see MCU_SetPin).
-struct mcu_pin {
-    uint32_t port;
-    uint32_t pin;
-};
 
 enum Mode : int32_t { MODE_1 = 1, MODE_2 = 2, MODE_3 = 3, MODE_4 = 4 };
 

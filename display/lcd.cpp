@@ -1,6 +1,5 @@
-// The frame buffer side of the character screen: the two pixel colours, the
-// fonts, and drawing one character into its cell block, with the record of
-// what each cell shows.
+// The frame buffer side of the character screen: the fonts, and drawing one character into its cell block,
+// with the record of what each cell shows.
 #include "display/lcd.h"
 
 #include <algorithm>
@@ -11,8 +10,6 @@ FontRecord default_font, big_font;
 
 namespace {
 
-constexpr uint8_t background[3] = {0x00, 0x00, 0xFF};
-constexpr uint8_t foreground[3] = {0xFF, 0xFF, 0xFF};
 constexpr uint8_t TEXT_BLANK = ' ';
 
 using CellRows = std::array<std::array<LcdCell, LCD_COLUMNS>, LCD_ROWS>;
@@ -117,19 +114,6 @@ const LcdCell *LCD_GetCell(int x, int y)
     if (x < 0 || x >= LCD_COLUMNS || y < 0 || y >= LCD_ROWS)
         return nullptr;
     return &cells[y][x];
-}
-
-void LCD_DrawPixel(uint16_t colour)
-{
-    if (gui.x < LCD_WIDTH && gui.y < LCD_HEIGHT) {
-        const uint8_t *rgb = colour ? foreground : background;
-        std::copy(rgb, rgb + 3, &gui.image[gui.y][gui.x * 3]);
-    }
-    gui.x++;
-    if (gui.x > gui.xend) {
-        gui.x = gui.xstart;
-        gui.y = static_cast<uint16_t>(gui.y + gui.dir);
-    }
 }
 
 void LCD_Clear(unsigned)

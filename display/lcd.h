@@ -59,9 +59,6 @@ void close_font();
 
 // Fills the whole image with the unlit colour; `colour` is not used.
 void LCD_Clear(unsigned colour);
-// Writes one pixel at the drawing cursor and advances it (see
-// LCD_DrawStart): colour 0 unlit, any other colour lit.
-void LCD_DrawPixel(uint16_t colour);
 void LCD_ShowVideo(uint8_t on);
 
 // Glyph code of the overlay for a character.

@@ -253,7 +253,8 @@ void MIXER_ApplyMixer(Mixer *m, volatile int32_t *r, const int32_t *previous)
 
     int64_t d = r[SRC_FIRST_CHANNEL + m->dest];
     int64_t p = previous ? *previous : d;
-    switch (m->flags & MIXER_MUX_MASK) {
+    unsigned mux = m->flags & MIXER_MUX_MASK;
+    switch (mux) {
     case MUX_MULTIPLY: v = d * v / 10000; break;
     case MUX_ADD: v = d + v; break;
     case MUX_MAX: v = v > d ? v : d; break;
@@ -265,7 +266,11 @@ void MIXER_ApplyMixer(Mixer *m, volatile int32_t *r, const int32_t *previous)
         break;
     default: break;  // replace, and the unassigned types 7..15
     }
-    if (m->flags & MIXER_APPLY_TRIM) {
+    // A delay moves towards d and a beep passes d on: d already carries the
+    // trim of the channel's earlier mixer, and adding it again would feed
+    // back through the previous-pass value every pass.
+    bool passes_destination = mux == MUX_DELAY || mux == MUX_BEEP;
+    if ((m->flags & MIXER_APPLY_TRIM) && !passes_destination) {
         int32_t trim = get_trim(INPUT_SourceNumber(m->src));
         v += INPUT_IsInverted(m->src) ? -trim : trim;
     }

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/main.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/host.h"
 
 uint32_t msec_cbtime[3];

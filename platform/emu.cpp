@@ -1,10 +1,12 @@
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "config/model.h"
 #include "config/tx.h"
 #include "display/lcd.h"
+#include "engine/inputs.h"
 #include "platform/clock.h"
 #include "platform/host.h"
 
@@ -14,6 +16,10 @@ const char *const tx_stick_names[4] = {"RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H"}
 uint8_t changed;
 
 namespace {
+
+// The panel's two pixel colours (RGB).
+constexpr uint8_t background[3] = {0x00, 0x00, 0xFF};
+constexpr uint8_t foreground[3] = {0xFF, 0xFF, 0xFF};
 
 // Position in this list = bit in gui.buttons = button number - 1.
 constexpr int button_keys[] = {
@@ -95,6 +101,14 @@ int lookup_button(const EmuKeyEvent &ev)
     return bit;
 }
 
+// Shift and the other modifiers are never buttons. Their events carry the
+// stale text of the last key pressed, which must not press or release the
+// button of that key.
+bool is_modifier(const EmuKeyEvent &ev)
+{
+    return ev.code >= EMU_KEY_SHIFT_L && ev.code <= EMU_KEY_HYPER_R;
+}
+
 bool is_power_key(const EmuKeyEvent &ev)
 {
     return ev.text == '\\' || ev.text == '\'' || ev.code == '\\' || ev.code == '\'';
@@ -129,7 +143,7 @@ int get_button(int key, bool shift)
 {
     if (shift && key >= 'a' && key <= 'z')
         key -= 32;
-    for (unsigned i = 0; i < sizeof(button_keys) / sizeof(button_keys[0]); i++) {
+    for (unsigned i = 0; i < std::size(button_keys); i++) {
         if (button_keys[i] == key)
             return static_cast<int>(i);
     }
@@ -138,6 +152,8 @@ int get_button(int key, bool shift)
 
 void EMU_KeyDown(const EmuKeyEvent &ev)
 {
+    if (is_modifier(ev))
+        return;
     int bit = lookup_button(ev);
     if (bit >= 0) {
         gui.buttons |= 1u << bit;
@@ -168,6 +184,8 @@ void EMU_KeyDown(const EmuKeyEvent &ev)
 
 void EMU_KeyUp(const EmuKeyEvent &ev)
 {
+    if (is_modifier(ev))
+        return;
     int bit = take_held(ev.code);
     if (bit < 0)
         bit = lookup_button(ev);
@@ -206,6 +224,13 @@ void set_stick_positions()
         gui.analogs[2] = 0;
     for (int i = 4; i < NUM_EMU_ANALOGS; i++)
         gui.analogs[i] = 5;
+}
+
+const char *EMU_InputFieldLabel(char *buf, int field)
+{
+    if (field >= 1 && field <= NUM_STICKS)
+        return tx_stick_names[field - 1];
+    return INPUT_SourceName(buf, static_cast<unsigned>(field));
 }
 
 void EMU_CloseWindow(bool save)
@@ -328,6 +353,19 @@ void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, int direc
         gui.dir = -1;
     }
     HOST_PumpEvents();
+}
+
+void LCD_DrawPixel(uint16_t colour)
+{
+    if (gui.x < LCD_WIDTH && gui.y < LCD_HEIGHT) {
+        const uint8_t *rgb = colour ? foreground : background;
+        memcpy(&gui.image[gui.y][gui.x * 3], rgb, 3);
+    }
+    gui.x++;
+    if (gui.x > gui.xend) {
+        gui.x = gui.xstart;
+        gui.y = static_cast<uint16_t>(gui.y + gui.dir);
+    }
 }
 
 void LCD_DrawPixelXY(unsigned x, unsigned y, uint16_t colour)

@@ -76,8 +76,9 @@ void tfp_format(void *user, putcf putc, uint32_t limit, const char *fmt, va_list
             ch = *fmt++;
         }
         while (ch >= '0' && ch <= '9') {
-            if (width < 1000)
-                width = width * 10 + (ch - '0');
+            width = width * 10 + (ch - '0');
+            if (width > TFP_MAX_WIDTH)
+                width = TFP_MAX_WIDTH;
             ch = *fmt++;
         }
         if (ch == 'l') {

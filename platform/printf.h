@@ -9,6 +9,8 @@
 typedef void (*putcf)(void *user, char c);
 
 enum : uint32_t { TFP_NO_LIMIT = 0x80000000u };
+// A larger field width in a format counts as this one.
+constexpr int TFP_MAX_WIDTH = 1000;
 
 // Emits characters through putc; at most limit - 1 of them.
 void tfp_format(void *user, putcf putc, uint32_t limit, const char *fmt, va_list va);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "config/tx.h"
 #include "engine/misc.h"
 #include "platform/host.h"
 

@@ -6,19 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "config/tx.h"
+#include "platform/pins.h"
 
-// Port codes of a radio-module pin record.
-enum : uint32_t {
-    SWITCH_ADDRESS = 0xFFFFFFFF,  // port F: pin word is a switch address
-    PORT_A = 0xAAAAAAAA,
-    PORT_B = 0xBBBBBBBB,
-    PORT_C = 0xCCCCCCCC,
-    PORT_D = 0xDDDDDDDD,
-    PORT_E = 0xEEEEEEEE,
-    PORT_F = SWITCH_ADDRESS,
-    PORT_G = 0xABCDEFAB,
-};
 #define FILESYSTEM_ROOT "filesystem/koraxt5-QS"
 
 int FS_Mount(void *part, const char *drive);

@@ -7,9 +7,13 @@ PACKAGES=(
   build-essential cmake pkg-config dpkg-dev
   libfltk1.3-dev portaudio19-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xdotool imagemagick x11-apps x11-utils libx11-dev sox alsa-utils libasound2-plugins
 )
+
+# One query for all of them: the usual case, everything installed, is quick.
+installed="$(dpkg-query -W -f='${Status}\n' "${PACKAGES[@]}" 2>/dev/null | grep -c "install ok installed" || true)"
+[ "$installed" = "${#PACKAGES[@]}" ] && exit 0
 
 missing=()
 for p in "${PACKAGES[@]}"; do

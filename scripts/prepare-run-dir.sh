@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Prepares the emulator's working directory: a copy of the shipped
-# file-system root, made the first time only, so that the user's models and
-# settings are never overwritten and tracked files are never touched.
+# Prepares the emulator's working directory: every shipped file of
+# share/filesystem that it lacks is copied in, and none that exists is ever
+# overwritten, so the user's models and settings stay theirs, files shipped
+# later still arrive, and tracked files are never touched.
 set -euo pipefail
-dir="${1:-run}"
-here="$(cd "$(dirname "$0")/.." && pwd)"
-if [ ! -d "$dir/filesystem/koraxt5-QS" ]; then
-  mkdir -p "$dir"
-  cp -r "$here/filesystem" "$dir/"
-fi
+dir="$(mkdir -p "${1:-run}" && cd "${1:-run}" && pwd)"
+cd "$(dirname "$0")/../share"
+find filesystem -type f -print0 | while IFS= read -r -d '' f; do
+  [ -e "$dir/$f" ] || cp --parents "$f" "$dir/"
+done

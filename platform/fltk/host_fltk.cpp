@@ -4,14 +4,44 @@
 
 #include <time.h>
 
+#include <csignal>
 #include <cstdlib>
 
+#include "platform/emu_state.h"
 #include "platform/fltk/interrupt_timer.h"
 #include "platform/fltk/window.h"
 #include "platform/host.h"
 #include "platform/sound.h"
 
 namespace {
+
+// Ctrl+C or SIGTERM in the terminal: the handler only raises this flag; the
+// event pump turns it into the power key, so the firmware saves and shuts
+// down as it does for that key.
+volatile sig_atomic_t stop_requested;
+
+void request_stop(int)
+{
+    stop_requested = 1;
+}
+
+void catch_stop_signals()
+{
+    struct sigaction sa = {};
+    sa.sa_handler = request_stop;
+    sigemptyset(&sa.sa_mask);
+    // A second signal ends the program at once, should the first not.
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+void take_stop_request()
+{
+    if (stop_requested)
+        gui.powerdown = 1;
+}
+
 }  // namespace
 
 uint32_t HOST_Millis()
@@ -60,7 +90,8 @@ void HOST_SleepForEvents(uint32_t max_ms)
         if (left <= 0)
             return;
         Fl::wait(left / 1000.0);
-        if (window_events_handled() != handled)
+        take_stop_request();
+        if (window_events_handled() != handled || stop_requested)
             return;
     }
 }
@@ -68,6 +99,7 @@ void HOST_SleepForEvents(uint32_t max_ms)
 void HOST_PumpEvents()
 {
     Fl::check();
+    take_stop_request();
 }
 
 void HOST_WaitForInterrupt()
@@ -79,6 +111,7 @@ void HOST_WaitForInterrupt()
 
 void HOST_BuildWindow()
 {
+    catch_stop_signals();
     window_build();
 }
 

@@ -12,7 +12,7 @@
 
 #include "engine/inputs.h"
 #include "engine/mixer.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ void window_build()
     image = new image_box(0, IMAGE_YPOS, LCD_WIDTH, LCD_HEIGHT);
     for (int i = 1; i <= NUM_INPUT_FIELDS; i++) {
         char name[32];
-        const char *label = i <= 4 ? tx_stick_names[i - 1] : INPUT_SourceName(name, static_cast<unsigned>(i));
+        const char *label = EMU_InputFieldLabel(name, i);
         int x = i <= 12 ? 378 : 518;
         int y = i <= 12 ? 5 + 20 * (i - 1) : 20 * (i - 1) - 235;
         input_fields[i - 1] = make_field(x, y, 60, label);

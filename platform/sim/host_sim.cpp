@@ -1,4 +1,5 @@
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +20,9 @@ uint32_t armed_at;
 int mask_depth;
 uint64_t interrupts;
 bool in_interrupt;
+
+// Longest start-up SIM_Boot waits for.
+constexpr uint32_t BOOT_LIMIT_MS = 10000;
 
 // Lock-step state, guarded by `baton`.
 enum Park { PARK_NONE, PARK_SLEEP, PARK_TICK };
@@ -218,7 +222,7 @@ bool SIM_InInterrupt()
 
 void SIM_HoldAtBoot(const EmuKeyEvent &ev)
 {
-    if (num_held_at_boot < static_cast<int>(sizeof(held_at_boot) / sizeof(held_at_boot[0])))
+    if (num_held_at_boot < static_cast<int>(std::size(held_at_boot)))
         held_at_boot[num_held_at_boot++] = ev;
 }
 
@@ -228,8 +232,17 @@ void SIM_Boot()
     lockstep = true;
     firmware_turn = true;
     std::thread([] { firmware_main(); }).detach();
-    std::unique_lock<std::mutex> lock(baton);
-    turn_changed.wait(lock, [] { return !firmware_turn; });
+    {
+        std::unique_lock<std::mutex> lock(baton);
+        turn_changed.wait(lock, [] { return !firmware_turn; });
+    }
+    // Start-up has finished when the firmware first idles (the main loop,
+    // or USB mode); the first command sees the transmitter ready.
+    for (uint32_t ms = 0; ms < BOOT_LIMIT_MS && !exited && park_kind != PARK_SLEEP; ms++) {
+        SIM_Step();
+        if (wait_is_over())
+            resume_firmware();
+    }
 }
 
 bool SIM_Advance(uint32_t ms)

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "display/lcd.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 
 namespace {
 

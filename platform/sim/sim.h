@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 
 // Thrown by HOST_Exit in inline mode, so a test can see the exit status.
 struct SimExit {
@@ -28,6 +28,8 @@ void SIM_Step();
 // Lock-step mode.
 // A key held down at power-on (before SIM_Boot).
 void SIM_HoldAtBoot(const EmuKeyEvent &ev);
+// Starts the firmware and runs it until start-up has finished (its first
+// idle wait: the main loop, or USB mode).
 void SIM_Boot();
 // Advances `ms` milliseconds, letting the firmware run whenever its wait
 // ends. Returns false as soon as the firmware has exited.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "display/lcd.h"
+#include "tests/support/fixture_dir.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST_F(DisplayThemeTest, FlagsClearAndSectionPrefixes)
 // The shipped theme draws everything readable in the normal font.
 TEST_F(DisplayThemeTest, ShippedTheme)
 {
-    std::string shipped = std::string(TAVROLIN_SOURCE_DIR) + "/filesystem/koraxt5-QS/media/config.ini";
+    std::string shipped = FixtureDir::shipped("media/config.ini");
     ASSERT_EQ(symlink(shipped.c_str(), "media/config.ini"), 0);
     CONFIG_ReadDisplay();
     const LabelDesc *styles[] = {

@@ -8,7 +8,7 @@
 
 #include "config/file_writer.h"
 #include "platform/printf.h"
-#include "tests/config/fixture_dir.h"
+#include "tests/support/fixture_dir.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "config/tx.h"
 #include "platform/emu.h"
 #include "platform/stubs.h"
-#include "tests/config/fixture_dir.h"
+#include "tests/support/fixture_dir.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST(Hardware, LinesToRecords)
 
 TEST(Hardware, ShippedFileEnablesEveryChip)
 {
-    std::string shipped = FixtureDir::read(TAVROLIN_SOURCE_DIR "/filesystem/koraxt5-QS/hardware.ini");
+    std::string shipped = FixtureDir::read(FixtureDir::shipped("hardware.ini"));
     ASSERT_FALSE(shipped.empty());
     FixtureDir dir;
     EXPECT_EQ(0, load_hardware(shipped));

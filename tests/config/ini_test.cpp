@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config/ini.h"
-#include "tests/config/fixture_dir.h"
+#include "tests/support/fixture_dir.h"
 
 namespace {
 

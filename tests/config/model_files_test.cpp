@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string ROOT = std::string(TAVROLIN_SOURCE_DIR) + "/filesystem/koraxt5-QS";
+const std::string ROOT = FixtureDir::shipped_root();
 
 std::vector<fs::path> ini_files(const std::string &folder)
 {

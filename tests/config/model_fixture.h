@@ -15,15 +15,13 @@
 #include "platform/sim/sim.h"
 #include "protocol/protocol.h"
 #include "telemetry/telemetry.h"
-#include "tests/config/fixture_dir.h"
+#include "tests/support/fixture_dir.h"
+#include "tests/support/saved_records.h"
 
 class ModelFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_model_ = Model;
-        saved_tx_ = Transmitter;
-        saved_telemetry_ = Telemetry;
         SIM_Reset(1000);
         for (const char *d : {"models", "template", "layout", "modelico", "media"})
             mkdir(d, 0755);
@@ -33,10 +31,8 @@ protected:
     }
     void TearDown() override
     {
-        Model = saved_model_;
-        Transmitter = saved_tx_;
+        saved_.restore();
         PROTOCOL_Load();
-        Telemetry = saved_telemetry_;
         MIXER_RegisterTrimButtons();
         MIXER_Init();
     }
@@ -81,7 +77,5 @@ protected:
     FixtureDir dir_;
 
 private:
-    ModelRecord saved_model_;
-    TransmitterRecord saved_tx_;
-    TelemetryRecord saved_telemetry_;
+    SavedRecords saved_;
 };

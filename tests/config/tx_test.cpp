@@ -6,9 +6,9 @@
 
 #include "config/tx.h"
 #include "platform/clock.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/stubs.h"
-#include "tests/config/fixture_dir.h"
+#include "tests/support/fixture_dir.h"
 
 namespace {
 

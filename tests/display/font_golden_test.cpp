@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "display/lcd.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/sim/screen_capture.h"
 #include "tests/display/font_reader.h"
 

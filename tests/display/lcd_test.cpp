@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/lcd.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "tests/display/font_reader.h"
 
 namespace {

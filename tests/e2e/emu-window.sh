@@ -3,7 +3,7 @@
 # stick keys change the input fields, the screen image matches what the
 # headless runner draws, the power key ends the program with status 0, and
 # the close box's choice dialog answers "Exit" (nothing written) and
-# "Save & Exit".
+# "Save & Exit", and SIGTERM saves like the power key.
 set -euo pipefail
 emu="$(realpath "$1")"; sim="$(realpath "$2")"; x11close="$(realpath "$3")"; filesystem="$(realpath "$4")"
 
@@ -131,4 +131,14 @@ close_and_answer Return
 [ "$before" != "$(md5sum <"$model")" ] || fail "\"Save & Exit\" did not save the changed model"
 [ "$others" = "$(cd "$work/root" && find . -type f ! -name model1.ini -exec md5sum {} + | sort)" ] \
   || fail "\"Save & Exit\" wrote a file that had not changed"
+# SIGTERM (as Ctrl+C) ends the emulator as the power key does: the changed
+# model is saved and the status is 0.
+start_emu
+before="$(md5sum <"$model")"
+xdotool key --window "$win" shift+e
+sleep 0.5
+kill -TERM "$emu_pid"
+wait_exit
+[ "$status" = 0 ] || fail "SIGTERM: exit status $status"
+[ "$before" != "$(md5sum <"$model")" ] || fail "SIGTERM did not save the changed model"
 echo "emulator window: all checks passed"

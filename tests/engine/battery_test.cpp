@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "platform/sim/sim.h"
 #include "platform/stubs.h"
-#include "tests/config/fixture_dir.h"
+#include "tests/support/fixture_dir.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/buttons.h"
 #include "platform/clock.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/sim/sim.h"
 
 namespace {

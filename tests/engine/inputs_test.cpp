@@ -6,26 +6,17 @@
 #include "config/model.h"
 #include "config/tx.h"
 #include "engine/inputs.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
+#include "tests/support/saved_records.h"
 
 namespace {
 
 // Keeps the global records each test changes.
 class InputTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_tx = Transmitter;
-        saved_model = Model;
-        CHAN_SetSwitchCfg("3x2");
-    }
-    void TearDown() override
-    {
-        Transmitter = saved_tx;
-        Model = saved_model;
-    }
-    TransmitterRecord saved_tx;
-    ModelRecord saved_model;
+    void SetUp() override { CHAN_SetSwitchCfg("3x2"); }
+    void TearDown() override { saved.restore(); }
+    SavedRecords saved;
 };
 
 TEST_F(InputTest, SourceNamesInAllFourForms)

@@ -15,10 +15,10 @@ extern "C" size_t strlcpy(char *__restrict dst, const char *__restrict src, size
 #include "engine/misc.h"
 #include "pages/pages.h"
 #include "platform/clock.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/sim/sim.h"
 #include "platform/stubs.h"
-#include "tests/config/fixture_dir.h"
+#include "tests/support/fixture_dir.h"
 
 namespace {
 

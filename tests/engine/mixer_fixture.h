@@ -4,22 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/mixer_model.h"
+#include "tests/support/saved_records.h"
 
 class MixerModelTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_model = Model;
-        saved_tx = Transmitter;
-        mixer_fresh_model(1000);
-    }
+    void SetUp() override { mixer_fresh_model(1000); }
     void TearDown() override
     {
-        Model = saved_model;
-        Transmitter = saved_tx;
+        saved.restore();
         MIXER_RegisterTrimButtons();
         MIXER_Init();
     }
-    ModelRecord saved_model;
-    TransmitterRecord saved_tx;
+    SavedRecords saved;
 };

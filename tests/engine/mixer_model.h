@@ -6,7 +6,7 @@
 #include "config/model.h"
 #include "config/tx.h"
 #include "engine/mixer.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/sim/sim.h"
 
 inline void mixer_fresh_model(uint32_t start_ms)

@@ -9,7 +9,7 @@
 #include "engine/curves.h"
 #include "engine/mixer.h"
 #include "platform/clock.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/host.h"
 #include "platform/sim/sim.h"
 #include "platform/sound.h"
@@ -168,6 +168,40 @@ TEST_F(MixerTest, DelayMovesAStepPerPass)
     }
     eval();
     EXPECT_EQ(chan(0), 10000);
+}
+
+// A delay or beep mixer with apply-trim on a trimmed channel: the value it
+// works on already carries the trim of the channel's first mixer, so the
+// channel settles where the same channel without it does (the trim once),
+// whether the trim is larger than the delay's step or not.
+TEST_F(MixerTest, TrimCountsOnceThroughDelayAndBeep)
+{
+    struct Case {
+        unsigned mux;
+        int8_t trim;  // percent
+    };
+    const Case cases[] = {{MUX_DELAY, 3}, {MUX_DELAY, 1}, {MUX_DELAY, -3}, {MUX_BEEP, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mux " << c.mux << " trim " << int{c.trim});
+        Model.trims[0].src = THR;
+        Model.trims[0].step = 10;
+        Model.trims[0].value[0] = c.trim;
+        Model.mixers[0] = make_mixer(THR, 0);
+        Model.mixers[1] = make_mixer(THR, 0, c.mux, 10, 0, CURVE_FIXED);
+        Model.mixers[2] = make_mixer(THR, 1);  // the same channel, undelayed
+        for (int i = 0; i < 3; i++)
+            Model.mixers[i].flags |= MIXER_APPLY_TRIM;
+        raw[CH1] = 0;
+        raw[CH1 + 1] = 0;
+        raw[THR] = -10000;                      // throttle at idle
+        for (int pass = 0; pass < 400; pass++)  // 2 s of 5 ms passes
+            eval();
+        EXPECT_EQ(chan(1), -10000 + c.trim * 100);
+        EXPECT_EQ(chan(0), chan(1));
+        for (int pass = 0; pass < 40; pass++)  // and it stays there
+            eval();
+        EXPECT_EQ(chan(0), chan(1));
+    }
 }
 
 struct DelayCase {

@@ -7,7 +7,7 @@
 #include "config/tx.h"
 #include "engine/buttons.h"
 #include "engine/mixer.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/sim/sim.h"
 #include "platform/sound.h"
 #include "tests/engine/mixer_fixture.h"

@@ -2,7 +2,7 @@
 
 #include "config/tx.h"
 #include "display/lcd.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/sim/sim.h"
 
 namespace {
@@ -52,6 +52,26 @@ TEST_F(EmuTest, ShiftedLettersAreTrimButtonsPlainLettersMoveSticks)
     EMU_KeyDown(caps);
     EXPECT_EQ(bit(2), ScanButtons());
     EMU_KeyUp(caps);
+}
+
+// Shift pressed, q pressed (TRIMLV+), Shift released while q is held: the
+// toolkit hands Shift's events the text of the last press ("Q"), which must
+// neither press nor release that button; q's own release does.
+TEST_F(EmuTest, ShiftReleaseLeavesAHeldShiftedButton)
+{
+    const EmuKeyEvent shift_down = {0, EMU_KEY_SHIFT_L, true};
+    const EmuKeyEvent shift_up_stale = {'Q', EMU_KEY_SHIFT_L, true};
+    const EmuKeyEvent shift_r_stale = {'Q', 0xffe2, false};
+    EMU_KeyDown(shift_down);
+    EMU_KeyDown(letter('q', true));
+    EXPECT_EQ(bit(2), ScanButtons());
+    EMU_KeyUp(shift_up_stale);
+    EXPECT_EQ(bit(2), ScanButtons()) << "q is still down";
+    EMU_KeyDown(shift_r_stale);
+    EMU_KeyUp(shift_r_stale);
+    EXPECT_EQ(bit(2), ScanButtons()) << "a modifier presses and releases nothing";
+    EMU_KeyUp(letter('q', false));  // released after Shift: plain text now
+    EXPECT_EQ(0u, ScanButtons());
 }
 
 TEST_F(EmuTest, EveryButtonKey)

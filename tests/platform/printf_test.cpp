@@ -58,6 +58,37 @@ TEST(TfpFormat, Conversions)
         EXPECT_EQ(c.expected, c.actual);
 }
 
+// What a format emits, of any length.
+std::string fmt_long(const char *format, ...)
+{
+    std::string out;
+    va_list va;
+    va_start(va, format);
+    tfp_format(
+        &out, [](void *u, char c) { static_cast<std::string *>(u)->push_back(c); }, TFP_NO_LIMIT, format, va);
+    va_end(va);
+    return out;
+}
+
+// Every digit of a width counts up to the cap; a wider field is the cap.
+TEST(TfpFormat, WidthIsCappedNotCut)
+{
+    const std::string capped = std::string(TFP_MAX_WIDTH - 2, ' ') + "42";
+    struct Case {
+        const char *format;
+        std::string expected;
+    } const cases[] = {
+        {"%1234d", std::string(TFP_MAX_WIDTH - 2, ' ') + "42"},
+        {"%12345d", capped},
+        {"%99999999999999999999d", capped},
+        {"%999d", std::string(997, ' ') + "42"},
+        {"%01000d", std::string(TFP_MAX_WIDTH - 2, '0') + "42"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.expected, fmt_long(c.format, 42)) << c.format;
+    EXPECT_EQ(std::string(TFP_MAX_WIDTH - 2, ' ') + "ab|", fmt_long("%54321s|", "ab"));
+}
+
 TEST(TfpFormat, UnknownLetterAndTrailingPercent)
 {
     // An unknown conversion consumes no argument and emits nothing.

@@ -7,6 +7,7 @@
 #include "config/model.h"
 #include "config/tx.h"
 #include "telemetry/telemetry.h"
+#include "tests/support/saved_records.h"
 
 namespace {
 
@@ -14,9 +15,6 @@ class ProtocolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_model_ = Model;
-        saved_tx_ = Transmitter;
-        saved_telem_ = Telemetry;
         memset(&Model, 0, sizeof(Model));
         for (mcu_pin &p : Transmitter.module_enable)
             p = {1, 0};
@@ -24,9 +22,7 @@ protected:
     }
     void TearDown() override
     {
-        Model = saved_model_;
-        Transmitter = saved_tx_;
-        Telemetry = saved_telem_;
+        saved_.restore();
         PROTOCOL_Load();
     }
 
@@ -36,9 +32,7 @@ protected:
         PROTOCOL_Load();
     }
 
-    ModelRecord saved_model_;
-    TransmitterRecord saved_tx_;
-    TelemetryRecord saved_telem_;
+    SavedRecords saved_;
 };
 
 void expect_no_protocol_answers()

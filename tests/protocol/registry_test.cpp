@@ -10,19 +10,15 @@
 
 #include "config/model.h"
 #include "telemetry/telemetry.h"
+#include "tests/support/saved_records.h"
 
 namespace {
 
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_ = Model;
-        memset(&Model, 0, sizeof(Model));
-    }
-    void TearDown() override { Model = saved_; }
+    void SetUp() override { memset(&Model, 0, sizeof(Model)); }
 
-    ModelRecord saved_;
+    SavedRecords saved_;
 };
 
 std::vector<uint8_t> order_of(const uint8_t *map)

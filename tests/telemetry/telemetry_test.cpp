@@ -9,6 +9,7 @@
 #include "config/tx.h"
 #include "platform/sound.h"
 #include "protocol/protocol.h"
+#include "tests/support/saved_records.h"
 
 namespace {
 
@@ -16,19 +17,11 @@ class TelemetryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_tx_ = Transmitter;
-        saved_telem_ = Telemetry;
         memset(&Telemetry, 0, sizeof(Telemetry));
         Transmitter.telem = 0;
     }
-    void TearDown() override
-    {
-        Transmitter = saved_tx_;
-        Telemetry = saved_telem_;
-    }
 
-    TransmitterRecord saved_tx_;
-    TelemetryRecord saved_telem_;
+    SavedRecords saved_;
 };
 
 constexpr uint8_t METRIC = 0;

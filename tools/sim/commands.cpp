@@ -1,10 +1,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "engine/inputs.h"
 #include "engine/mixer.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/sim/sim.h"
 #include "tools/sim/runner.h"
 #include "tools/sim/screen_commands.h"
@@ -16,27 +17,37 @@ constexpr uint32_t KEY_HOLD_MS = 100;
 constexpr uint32_t AFTER_KEY_MS = 100;
 constexpr uint32_t SHUTDOWN_LIMIT_MS = 10000;
 
-bool parse_ms(const std::string &text, uint32_t *ms)
+constexpr uint32_t MS_LIMIT = 999999999;
+
+// Reads a whole number of milliseconds 0..MS_LIMIT into *ms. Returns the
+// error text: `usage` when `text` is not a number, the limit when it is
+// above it; empty on success.
+std::string parse_ms(const std::string &text, uint32_t *ms, const char *usage)
 {
-    if (text.empty() || text.size() > 9)
-        return false;
+    if (text.empty())
+        return usage;
     for (char c : text) {
         if (!isdigit(static_cast<unsigned char>(c)))
-            return false;
+            return usage;
     }
-    *ms = static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 10));
-    return true;
+    size_t first = text.find_first_not_of('0');
+    std::string digits = first == std::string::npos ? "0" : text.substr(first);
+    if (digits.size() > 9 || strtoul(digits.c_str(), nullptr, 10) > MS_LIMIT)
+        return "MS " + text + " is above its limit " + std::to_string(MS_LIMIT);
+    *ms = static_cast<uint32_t>(strtoul(digits.c_str(), nullptr, 10));
+    return "";
 }
+
+constexpr struct {
+    const char *name;
+    int code;
+} named_keys[] = {
+    {"Return", EMU_KEY_RETURN}, {"Escape", EMU_KEY_ESCAPE}, {"Left", EMU_KEY_LEFT},
+    {"Right", EMU_KEY_RIGHT},   {"Up", EMU_KEY_UP},         {"Down", EMU_KEY_DOWN},
+};
 
 bool parse_key(const std::string &name, EmuKeyEvent *ev)
 {
-    static constexpr struct {
-        const char *name;
-        int code;
-    } named_keys[] = {
-        {"Return", EMU_KEY_RETURN}, {"Escape", EMU_KEY_ESCAPE}, {"Left", EMU_KEY_LEFT},
-        {"Right", EMU_KEY_RIGHT},   {"Up", EMU_KEY_UP},         {"Down", EMU_KEY_DOWN},
-    };
     for (const auto &k : named_keys) {
         if (name == k.name) {
             *ev = {0, k.code, false};
@@ -49,6 +60,16 @@ bool parse_key(const std::string &name, EmuKeyEvent *ev)
     bool upper = c >= 'A' && c <= 'Z';
     *ev = {c, upper ? c + 32 : c, upper};
     return true;
+}
+
+// The error for a key name parse_key does not know, with the valid names.
+std::string unknown_key(const std::string &name)
+{
+    std::string text = "unknown key '" + name +
+                       "'; a key is one printable character (q, Q for Shift+q, ;, \\ ...) or one of:";
+    for (const auto &k : named_keys)
+        text += std::string(" ") + k.name;
+    return text;
 }
 
 // Runs until the firmware ends on its own, then ends the runner with the
@@ -72,8 +93,10 @@ void check_exit()
 std::string cmd_wait(SimContext &, const std::vector<std::string> &args)
 {
     uint32_t ms;
-    if (args.size() != 1 || !parse_ms(args[0], &ms))
+    if (args.size() != 1)
         return "usage: wait MS";
+    if (std::string err = parse_ms(args[0], &ms, "usage: wait MS"); !err.empty())
+        return err;
     SIM_Advance(ms);
     check_exit();
     return "";
@@ -83,10 +106,14 @@ std::string cmd_key(SimContext &, const std::vector<std::string> &args)
 {
     EmuKeyEvent ev;
     uint32_t hold = KEY_HOLD_MS;
-    if (args.empty() || args.size() > 2 || !parse_key(args[0], &ev))
+    if (args.empty() || args.size() > 2)
         return "usage: key KEY [MS]";
-    if (args.size() == 2 && !parse_ms(args[1], &hold))
-        return "usage: key KEY [MS]";
+    if (!parse_key(args[0], &ev))
+        return unknown_key(args[0]);
+    if (args.size() == 2) {
+        if (std::string err = parse_ms(args[1], &hold, "usage: key KEY [MS]"); !err.empty())
+            return err;
+    }
     SIM_KeyDown(ev);
     SIM_Advance(hold);
     check_exit();
@@ -99,8 +126,10 @@ std::string cmd_key(SimContext &, const std::vector<std::string> &args)
 std::string press(SimContext &ctx, const std::vector<std::string> &args, bool down)
 {
     EmuKeyEvent ev;
-    if (args.size() != 1 || !parse_key(args[0], &ev))
+    if (args.size() != 1)
         return down ? "usage: down KEY" : "usage: up KEY";
+    if (!parse_key(args[0], &ev))
+        return unknown_key(args[0]);
     if (!ctx.booted) {
         if (!down)
             return "up before power-on";
@@ -131,7 +160,7 @@ std::string cmd_inputs(SimContext &, const std::vector<std::string> &args)
         return "usage: inputs";
     for (int i = 1; i <= NUM_INPUT_FIELDS; i++) {
         char name[32];
-        const char *label = i <= 4 ? tx_stick_names[i - 1] : INPUT_SourceName(name, static_cast<unsigned>(i));
+        const char *label = EMU_InputFieldLabel(name, i);
         printf("%s %d\n", label, CHAN_ReadInput(i));
     }
     return "";
@@ -184,4 +213,4 @@ const SimCommand sim_commands[] = {
     {"quit", cmd_quit},     {"screen", cmd_screen},     {"png", cmd_png},     {"spi", cmd_not_yet},
     {"sound", cmd_not_yet}, {"telem", cmd_telem},
 };
-const int num_sim_commands = sizeof(sim_commands) / sizeof(sim_commands[0]);
+const int num_sim_commands = static_cast<int>(std::size(sim_commands));

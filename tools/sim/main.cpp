@@ -22,6 +22,25 @@ void sim_fail(const SimContext &ctx, const std::string &text)
     _exit(2);
 }
 
+void sim_usage()
+{
+    printf(
+        "usage: tavrolin-sim [--root DIR] [SCRIPT]\n"
+        "Boots the firmware on virtual time in DIR (default: the current directory),\n"
+        "which holds filesystem/koraxt5-QS, and runs the commands of SCRIPT (standard\n"
+        "input when SCRIPT is missing or \"-\"), one a line; \"#\" starts a comment.\n"
+        "The first command other than \"down\" runs once start-up has finished.\n"
+        "Commands:");
+    for (int i = 0; i < num_sim_commands; i++)
+        printf(" %s", sim_commands[i].name);
+    printf(
+        "\n"
+        "A key K is named as on the window's keyboard (q, Q for Shift+q, ;, \\,\n"
+        "Return, Escape, Left, Right, Up, Down); MS is 0..999999999 milliseconds.\n"
+        "A relative FILE of png is taken from the directory the runner started in.\n"
+        "A bad command prints \"error: line N: ...\" on standard error; status 2.\n");
+}
+
 void sim_finish(int status)
 {
     fflush(stdout);
@@ -83,9 +102,14 @@ int main(int argc, char **argv)
     const char *root = nullptr;
     const char *script = nullptr;
     for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--root") == 0 && i + 1 < argc)
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            sim_usage();
+            sim_finish(0);
+        } else if (strcmp(argv[i], "--root") == 0) {
+            if (i + 1 >= argc)
+                sim_fail(ctx, "--root needs a directory");
             root = argv[++i];
-        else if (argv[i][0] == '-' && argv[i][1])
+        } else if (argv[i][0] == '-' && argv[i][1])
             sim_fail(ctx, std::string("unknown option: ") + argv[i]);
         else if (!script)
             script = argv[i];

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The runner's command line and messages as a new user meets them: --help,
+# --root without a value, a bad key name, a number above its limit, and the
+# first command seeing the transmitter after start-up.
+set -euo pipefail
+sim="$1"; filesystem="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp -r "$filesystem" "$work/"
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Runs the runner with the given arguments and standard input; sets
+# `status`, `out` and `err`.
+run() {
+  local input="$1"; shift
+  status=0
+  printf '%b' "$input" | "$sim" "$@" >"$work/out" 2>"$work/err" || status=$?
+  out="$(cat "$work/out")"; err="$(cat "$work/err")"
+}
+
+for opt in --help -h; do
+  run "" "$opt"
+  [ "$status" = 0 ] || fail "$opt: status $status"
+  grep -q '^usage: tavrolin-sim \[--root DIR\] \[SCRIPT\]' <<<"$out" || fail "$opt: no usage text"
+  grep -q 'png' <<<"$out" || fail "$opt: png FILE not explained"
+done
+
+run "" --root
+[ "$status" = 2 ] || fail "--root alone: status $status"
+[ "$err" = "error: --root needs a directory" ] || fail "--root alone: '$err'"
+
+run "key Enter\n" --root "$work"
+[ "$status" = 2 ] || fail "bad key: status $status"
+for name in Return Escape Left Right Up Down; do
+  grep -q " $name" <<<"$err" || fail "bad key: '$err' does not list $name"
+done
+
+run "wait 1000000000\n" --root "$work"
+[ "$status" = 2 ] || fail "wait above the limit: status $status"
+grep -q "limit 999999999" <<<"$err" || fail "wait above the limit: '$err'"
+run "wait 999999999x\n" --root "$work"
+grep -q "usage: wait MS" <<<"$err" || fail "wait with a non-number: '$err'"
+
+# Stick mode 2: the throttle (Ch1) rests at -100 % once start-up is done.
+run "channels\n" --root "$work"
+[ "$status" = 0 ] || fail "channels first: status $status"
+[ "$(head -1 <<<"$out")" = "Ch1 -10000" ] || fail "channels as the first command: '$(head -1 <<<"$out")'"
+echo "runner command line: all checks passed"
