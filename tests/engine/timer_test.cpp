@@ -13,8 +13,8 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "platform/sim/sim.h"
-#include "tests/config/fixture_dir.h"
 #include "tests/engine/mixer_fixture.h"
+#include "tests/support/fixture_dir.h"
 
 namespace {
 
