@@ -37,5 +37,23 @@ void HOST_WaitForInterrupt();
 void HOST_BuildWindow();
 void HOST_ScreenChanged();
 
+// The radio SPI and the transmitter's other outputs, as the backend sees
+// them: the headless one records every chip-select frame, every packet sent
+// on the air, the PPM pulse trains and the USB reports (a test may also
+// answer the exchange with a chip model); the window ignores them. All may
+// be called from the interrupt and never allocate.
+void HOST_RadioSelect(int module);
+void HOST_RadioDeselect(int module);
+// One byte exchanged with the selected chip; returns the byte received.
+uint8_t HOST_RadioExchange(uint8_t sent);
+// One byte read over the A7105's bidirectional data pin.
+uint8_t HOST_RadioRead3Wire();
+// A packet a chip driver hands its chip for transmission on `channel`.
+void HOST_RadioPacket(int module, unsigned channel, const uint8_t *payload, unsigned len);
+// A PPM pulse train: pulse widths in microseconds up to a terminating 0.
+void HOST_PpmPulses(const volatile uint16_t *pulses);
+// A USB joystick report.
+void HOST_UsbReport(const uint8_t *report, unsigned len);
+
 // Stops the interrupt and the audio stream, then ends the process.
 [[noreturn]] void HOST_Exit(int status);

@@ -271,8 +271,10 @@ void USB_Disable() {}
 void HID_Enable() {}
 void HID_Disable() {}
 
-int HID_Write(const int8_t *, int len)
+int HID_Write(const int8_t *data, int len)
 {
+    if (data && len > 0)
+        HOST_UsbReport(reinterpret_cast<const uint8_t *>(data), static_cast<unsigned>(len));
     return len;
 }
 
@@ -294,12 +296,27 @@ void _usleep(uint32_t us)
 
 uint8_t PROTOSPI_xfer(uint8_t byte)
 {
-    return byte;
+    return HOST_RadioExchange(byte);
 }
 
 uint8_t PROTOSPI_read3wire()
 {
-    return 0;
+    return HOST_RadioRead3Wire();
+}
+
+void SPI_ProtoSelect(int module)
+{
+    HOST_RadioSelect(module);
+}
+
+void SPI_ProtoDeselect(int module)
+{
+    HOST_RadioDeselect(module);
+}
+
+void SPI_ProtoReportPacket(int module, unsigned channel, const uint8_t *payload, unsigned len)
+{
+    HOST_RadioPacket(module, channel, payload, len);
 }
 
 void SPI_ProtoInit() {}
@@ -335,11 +352,10 @@ void PWM_Stop() {}
 
 void PPM_Enable(unsigned, volatile uint16_t *pulses)
 {
-    // Nothing leaves the desktop; walk the list as the hardware would.
-    if (!pulses)
-        return;
-    for (volatile uint16_t *p = pulses; *p; p++) {
-    }
+    // Nothing leaves the desktop; the backend walks the list as the
+    // hardware would (the headless one records it).
+    if (pulses)
+        HOST_PpmPulses(pulses);
 }
 
 void PPMin_TIM_Init() {}

@@ -62,8 +62,19 @@ int HID_Write(const int8_t *data, int len);
 
 void _usleep(uint32_t us);
 
+// The radio SPI: one byte exchanged with the selected chip (the byte
+// received is returned; no chip is attached, so it is the byte sent), and
+// one byte read over the A7105's bidirectional data pin (0).
 uint8_t PROTOSPI_xfer(uint8_t byte);
 uint8_t PROTOSPI_read3wire();
+// Chip-select line of radio module `module` (0..3): select opens an SPI
+// exchange, deselect closes it.
+void SPI_ProtoSelect(int module);
+void SPI_ProtoDeselect(int module);
+// A chip driver reports each packet it hands its chip for transmission:
+// the rf channel last set on the chip and the payload as the protocol
+// built it. Nothing is sent; the headless runner shows it.
+void SPI_ProtoReportPacket(int module, unsigned channel, const uint8_t *payload, unsigned len);
 void SPI_ProtoInit();
 void SPI_AVRProgramInit();
 int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low);

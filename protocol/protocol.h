@@ -144,8 +144,19 @@ bool PROTOCOL_HasPowerAmp(unsigned id);
 void PROTOCOL_Load();
 // Id selected by the last PROTOCOL_Load, 0 when none runs.
 unsigned PROTOCOL_LoadedId();
-// Plugs a module's handler in place of the table's answers (tests and modules).
+// Plugs a handler in place of the loaded one until the next PROTOCOL_Load
+// (tests).
 void PROTOCOL_SetHandler(ProtoCmdsFn cmds);
+// Makes PROTOCOL_Load pick `cmds` for protocol `id` instead of the
+// registry's handler; null gives the registry's back (tests: a failing chip,
+// a handler under test).
+void PROTOCOL_ReplaceHandler(unsigned id, ProtoCmdsFn cmds);
+// The framework's answer of protocol `id` to `cmd`, what a module's handler
+// returns for every command it does not handle itself: the registry table's
+// answer to the queries, and for deinit and reset, where the table says the
+// module handles them, the shared stop: CLOCK_StopTimer, then the chip's
+// reset (1 when it answered, -1 when not). 0 for everything else.
+intptr_t PROTOCOL_DefaultAnswer(unsigned id, ProtoCmds cmd);
 
 // Queries of the loaded protocol; each gives its no-protocol default when
 // none is loaded.
@@ -164,13 +175,65 @@ const uint8_t *PROTOCOL_ChannelOrder();
 // `input` in the channel order, else fallback.
 int PROTOCOL_MapChannel(int input, int fallback);
 
-// Life cycle.
+// Life cycle (main loop).
+// Restarts the model's protocol: stop, load, then the safety check unless
+// `force`; a pending module dialog holds the start unless `force`.
 void PROTOCOL_Init(int force);
+// Stops the protocol timer, sends deinit to a loaded protocol, clears the state.
 void PROTOCOL_DeInit();
+// Starts the protocol first when it is not started; sends bind when it runs.
+void PROTOCOL_Bind();
+// Start-up probe of every enabled chip through its first protocol's reset,
+// then the model's protocol is loaded again and started (or held behind the
+// missing-module dialog).
 void PROTOCOL_InitModules();
+// Main-loop hook: the module, safety and bind dialogs.
 void PROTOCOL_CheckDialogs();
-// True while the protocol is loaded but held back by the safety check.
+// The PROTO_ST_* bits.
+uint8_t PROTOCOL_GetState();
+// True while the protocol is loaded but held by the safety check.
 bool PROTOCOL_WaitingForSafe();
+// Bit i set when safety entry i of the model is not satisfied.
+uint64_t PROTOCOL_CheckSafe();
+// Source number that safety entry `entry` watches: entry 0 the channel that
+// carries the throttle (the third channel without a channel order), entry i
+// source i.
+unsigned PROTOCOL_SafetySource(unsigned entry);
+// Value of `source` as the safety check reads it (±10000 scale): inputs
+// and PPM inputs raw, output and virtual channels with the limits' safety.
+int32_t PROTOCOL_SafetySourceValue(unsigned source);
+
+// Bind window. Safe from interrupt context (modules open and close it from
+// their callbacks).
+// 0 closes the window; -1 opens one without end; any other value opens one
+// that ends `duration` ms from now. Opening samples the sticks.
+void PROTOCOL_SetBindState(int32_t duration);
+// 0 when no window is open, -1 for one without end, else the ms left but at
+// least 1 (a window that ran out reads 1 until its module closes it).
+int32_t PROTOCOL_Binding();
+// With `init`, samples aileron and elevator and returns 0; otherwise 1 when
+// both together moved more than 15 % of full travel since. Interrupt-safe.
+int PROTOCOL_SticksMoved(int init);
+
+// Multi-module switch: selects `module` (MODULE_NONE deselects all). 0 when
+// no switch is fitted, else the switch write's result.
+int PROTOCOL_SetSwitch(unsigned module);
+
+// Radio module port that means "behind the multi-module switch".
+inline constexpr uint32_t SWITCH_PORT = 0xFFFFFFFF;
+// Chip-select hooks every chip driver calls around each SPI exchange.
+// Interrupt-safe.
+void PROTO_CS_LO(unsigned module);
+void PROTO_CS_HI(unsigned module);
+
+// Helpers for protocol modules (interrupt-safe).
+// Channels[ch] limited to ±10000, mapped linearly onto lo..hi (lo above hi
+// inverts); a channel index past the outputs reads as centre.
+int32_t scale_channel(unsigned ch, int32_t lo, int32_t hi);
+// Channels protocol `id` sends: the model's num_channels, at most the
+// protocol's maximum (the table's channel count for the current options).
+// Modules keep the result in their own state; the model is not changed.
+unsigned PROTOCOL_ChannelsToSend(unsigned id);
 
 // Option tables: a flat array of texts, per option its name, its value texts
 // and a null; one more null ends the table. At most 8 options.

@@ -3,9 +3,9 @@
 // module, channel order, command handler, channel counts, autobind,
 // telemetry, bind window, option table and its repairs, current-id rule.
 //
-// Until a protocol's module plugs its handler into the table, the framework
-// answers the protocol's queries from the table (PROTOCOL_TableAnswer); the
-// modules are tested against the same answers.
+// Until a protocol's module is built its handler stays null and the
+// framework answers for it (PROTOCOL_DefaultAnswer: the table's answers plus
+// the shared deinit/reset); the modules are tested against the same answers.
 #pragma once
 #include <cstdint>
 
@@ -70,7 +70,7 @@ struct ProtocolEntry {
     const char *name = "";
     Module module = MODULE_NONE;
     const uint8_t *channel_map = nullptr;
-    ProtoCmdsFn cmds = nullptr;
+    ProtoCmdsFn cmds = nullptr;  // the module's handler (protocol/modules.h); null until it is built
     ChannelRule channel_rule = CHANNELS_FIXED;
     uint8_t max_channels = 0;
     uint8_t default_channels = 0;

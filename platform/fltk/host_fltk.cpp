@@ -120,6 +120,24 @@ void HOST_ScreenChanged()
     window_screen_changed();
 }
 
+// Nothing leaves the window's radio: the exchange echoes the byte sent.
+void HOST_RadioSelect(int) {}
+void HOST_RadioDeselect(int) {}
+
+uint8_t HOST_RadioExchange(uint8_t sent)
+{
+    return sent;
+}
+
+uint8_t HOST_RadioRead3Wire()
+{
+    return 0;
+}
+
+void HOST_RadioPacket(int, unsigned, const uint8_t *, unsigned) {}
+void HOST_PpmPulses(const volatile uint16_t *) {}
+void HOST_UsbReport(const uint8_t *, unsigned) {}
+
 void HOST_Exit(int status)
 {
     itimer_stop();

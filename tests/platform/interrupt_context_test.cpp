@@ -9,7 +9,13 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "platform/host.h"
+#include "platform/sim/radio_capture.h"
 #include "platform/sim/sim.h"
+#include "platform/stubs.h"
+#include "protocol/chips/a7105.h"
+#include "protocol/chips/cc2500.h"
+#include "protocol/chips/cyrf6936.h"
+#include "protocol/chips/nrf24l01.h"
 
 namespace {
 int allocations_in_interrupt;
@@ -60,6 +66,38 @@ TEST(InterruptContext, TicksAndCallbacksDoNotAllocate)
     EXPECT_GT(SIM_InterruptCount() - before, 900u);
     EXPECT_EQ(0, allocations_in_interrupt);
     HOST_StopInterrupt();
+}
+
+// Every chip layer's packet path, recorded by the radio capture.
+uint16_t radio_step()
+{
+    uint8_t packet[16] = {1, 2, 3};
+    volatile uint16_t pulses[] = {1500, 1500, 0};
+    CYRF_WriteDataPacket(packet);
+    A7105_WriteData(packet, 16, 5);
+    CC2500_WriteData(packet, 16);
+    XN297_WritePayload(packet, 10);
+    XN297_WriteEnhancedPayload(packet, 10, 0, 0);
+    HS6200_WritePayload(packet, 10);
+    PPM_Enable(400, pulses);
+    HID_Write(reinterpret_cast<const int8_t *>(packet), 9);
+    return 2;
+}
+
+TEST(InterruptContext, RadioDriversAndTheirCaptureDoNotAllocate)
+{
+    SIM_Reset(0);
+    SIM_ClearRadioCapture();
+    CLOCK_Init();
+    CLOCK_StartTimer(150, radio_step);
+    allocations_in_interrupt = 0;
+    for (int i = 0; i < 400; i++)
+        SIM_Step();
+    CLOCK_StopTimer();
+    EXPECT_EQ(0, allocations_in_interrupt);
+    EXPECT_GT(SIM_TakeAirEntries().size(), 100u);
+    HOST_StopInterrupt();
+    SIM_ClearRadioCapture();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/mixer.h"
 #include "platform/emu_state.h"
 #include "platform/sim/sim.h"
+#include "tools/sim/radio_commands.h"
 #include "tools/sim/runner.h"
 #include "tools/sim/screen_commands.h"
 #include "tools/sim/telem_command.h"
@@ -210,7 +211,7 @@ std::string cmd_not_yet(SimContext &, const std::vector<std::string> &)
 const SimCommand sim_commands[] = {
     {"wait", cmd_wait},     {"key", cmd_key},           {"down", cmd_down},   {"up", cmd_up},
     {"inputs", cmd_inputs}, {"channels", cmd_channels}, {"power", cmd_power}, {"close", cmd_close},
-    {"quit", cmd_quit},     {"screen", cmd_screen},     {"png", cmd_png},     {"spi", cmd_not_yet},
-    {"sound", cmd_not_yet}, {"telem", cmd_telem},
+    {"quit", cmd_quit},     {"screen", cmd_screen},     {"png", cmd_png},     {"spi", cmd_spi},
+    {"air", cmd_air},       {"sound", cmd_not_yet},     {"telem", cmd_telem},
 };
 const int num_sim_commands = static_cast<int>(std::size(sim_commands));

@@ -1,0 +1,38 @@
+// A7105 driver: register access, FIFO, id, strobes, front end, power and
+// the fine frequency trim. SPI framing: a register address byte, bit 6 set
+// for a read (the value comes back over the bidirectional data pin);
+// strobes are single bytes. Every exchange is one chip-select frame of
+// module 1.
+#pragma once
+#include <cstdint>
+
+#include "protocol/chips/chip_common.h"
+
+// Command strobes the modules use.
+enum A7105_State : uint8_t {
+    A7105_SLEEP = 0x80,
+    A7105_IDLE = 0x90,
+    A7105_STANDBY = 0xA0,
+    A7105_PLL = 0xB0,
+    A7105_RX = 0xC0,
+    A7105_TX = 0xD0,
+    A7105_RST_WRPTR = 0xE0,
+    A7105_RST_RDPTR = 0xF0,
+};
+
+void A7105_WriteReg(uint8_t reg, uint8_t value);
+uint8_t A7105_ReadReg(uint8_t reg);
+// Loads `len` bytes into the FIFO (one frame with the write-pointer reset),
+// tunes to `channel` and starts the transmission.
+void A7105_WriteData(const uint8_t *buf, uint8_t len, uint8_t channel);
+void A7105_ReadData(uint8_t *buf, uint8_t len);
+// The 32-bit id, most significant byte first.
+void A7105_WriteID(uint32_t id);
+void A7105_Strobe(uint8_t cmd);
+void A7105_SetTxRxMode(int mode);
+// Level 0..7 through the chip's PA current and buffer gain (register 0x28).
+void A7105_SetPower(unsigned level);
+// Fine trim of the local oscillator by `offset` kHz (the "Freq Tune" options).
+void A7105_AdjustLOBaseFreq(int16_t offset);
+// Resets the chip; 1 when it answered (the platform's).
+int A7105_Reset();
