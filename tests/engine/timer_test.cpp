@@ -13,6 +13,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "platform/sim/sim.h"
+#include "protocol/protocol.h"
 #include "tests/engine/mixer_fixture.h"
 #include "tests/support/fixture_dir.h"
 
@@ -268,6 +269,31 @@ TEST_F(TimerTest, LongStepsUse64BitArithmetic)
     TIMER_Update();
     EXPECT_EQ(INT32_MIN, TIMER_GetValue(1));
     EXPECT_EQ(INT32_MAX, TIMER_GetValue(2));
+}
+
+TEST_F(TimerTest, SafetyWaitHoldsTheTimersWithoutAJumpAfterwards)
+{
+    set_timer(0, TIMER_STOPWATCH, 0);
+    set_timer(1, TIMER_STOPWATCH_PROP, INP_THROTTLE);
+    raw[INP_THROTTLE] = ON;
+    TIMER_StartStop(0);
+    run(1000);
+    // The throttle must be at its minimum before the radio starts.
+    Model.safety[INP_THROTTLE] = SAFE_MIN;
+    PROTOCOL_Init(0);
+    ASSERT_TRUE(PROTOCOL_WaitingForSafe());
+    run(5000);
+    EXPECT_EQ(1000, TIMER_GetValue(0)) << "held while waiting";
+    EXPECT_EQ(1000, TIMER_GetValue(1));
+
+    raw[INP_THROTTLE] = OFF;
+    PROTOCOL_Init(0);
+    ASSERT_FALSE(PROTOCOL_WaitingForSafe());
+    raw[INP_THROTTLE] = ON;
+    run(1000);
+    EXPECT_EQ(2000, TIMER_GetValue(0)) << "counts on from the end of the wait";
+    EXPECT_EQ(2000, TIMER_GetValue(1));
+    PROTOCOL_DeInit();
 }
 
 TEST_F(TimerTest, CountsAcrossTheClockWrap)
