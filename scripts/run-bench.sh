@@ -6,3 +6,6 @@ build="$1"
 [ -x "$build/bench/tick-probe" ] && "$build/bench/tick-probe" 10
 [ -x "$build/tavrolin-emu" ] && bash "$(dirname "$0")/../bench/idle-cpu.sh" "$build/tavrolin-emu"
 bash "$(dirname "$0")/../bench/sim-speed.sh" "$build/tavrolin-sim"
+if command -v valgrind >/dev/null && [ -x "$build/bench/chips-count" ]; then
+  bash "$(dirname "$0")/../bench/chips-callgrind.sh" "$build/bench/chips-count"
+fi

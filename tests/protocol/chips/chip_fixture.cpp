@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#include "platform/stubs.h"
+#include "protocol/chips/a7105.h"
+#include "protocol/chips/cc2500.h"
+#include "protocol/chips/cyrf6936.h"
+
 namespace {
 
 TestChip *current;
@@ -105,4 +110,79 @@ uint8_t ref_reverse(uint8_t b)
         if (b & (1 << i))
             r |= static_cast<uint8_t>(0x80 >> i);
     return r;
+}
+
+RegisterChip::RegisterChip()
+{
+    chip_.answer = [this](int module, unsigned pos, uint8_t cmd, uint8_t sent) -> uint8_t {
+        if (missing || module < 0 || module > 3)
+            return 0xFF;
+        uint8_t *r = regs[module];
+        if (pos == 0)
+            return module == 3 ? r[0x07] : 0;  // the NRF24L01 shifts out its status
+        unsigned addr;
+        bool write;
+        switch (module) {
+        case 0:
+            addr = cmd & 0x3F;
+            write = cmd & 0x80;
+            break;
+        case 1:
+            addr = cmd & 0x3F;
+            write = !(cmd & 0xC0);
+            break;  // reads go over the data pin
+        case 2:
+            addr = cmd & 0x3F;
+            write = !(cmd & 0x80);
+            break;
+        default:
+            addr = cmd & 0x1F;
+            write = (cmd & 0xE0) == 0x20;
+            break;
+        }
+        // Multi-byte transfers continue from the address.
+        const unsigned at = (addr + pos - 1) % 64;
+        if (write) {
+            r[at] = sent;
+            return 0;
+        }
+        return r[at];
+    };
+    chip_.answer3wire = [this](int module, unsigned, uint8_t cmd) -> uint8_t {
+        return missing || module != 1 ? 0xFF : regs[1][cmd & 0x3F];
+    };
+    chip_.install();
+}
+
+RegisterChip::~RegisterChip()
+{
+    TestChip::uninstall();
+}
+
+int cyrf_presence_check()
+{
+    CYRF_WriteRegister(0x1D, 0x01);  // mode override: reset
+    _usleep(200);
+    CYRF_WriteRegister(0x0C, 0xC0);  // crystal control
+    CYRF_WriteRegister(0x0D, 0x04);  // I/O configuration
+    CYRF_SetTxRxMode(TXRX_OFF);
+    return CYRF_ReadRegister(0x10) == 0xA5;  // framing configuration reset value
+}
+
+int a7105_presence_check()
+{
+    A7105_WriteReg(0x00, 0x00);  // software reset
+    _usleep(1000);
+    A7105_SetTxRxMode(TXRX_OFF);
+    const uint8_t value = A7105_ReadReg(0x10);
+    A7105_Strobe(A7105_STANDBY);
+    return value == 0x9E;
+}
+
+int cc2500_presence_check()
+{
+    CC2500_Strobe(CC2500_SRES);
+    _usleep(1000);
+    CC2500_SetTxRxMode(TXRX_OFF);
+    return CC2500_ReadReg(0x0E) == 0xC4;
 }

@@ -26,6 +26,27 @@ struct TestChip {
     static void uninstall();
 };
 
+// A chip model holding a register file per module and answering reads from
+// it as each chip's SPI framing says; writes land in it. `missing` makes
+// every module answer 0xFF (nothing drives the data line).
+class RegisterChip {
+public:
+    RegisterChip();
+    ~RegisterChip();
+    uint8_t regs[4][64] = {};
+    bool missing = false;
+
+private:
+    TestChip chip_;
+};
+
+// The presence checks of the chips, driven through the drivers: reset
+// sequence, then the register whose reset value tells the chip is there.
+// The firmware's resets are the platform's; these run against chip models.
+int cyrf_presence_check();
+int a7105_presence_check();
+int cc2500_presence_check();
+
 class ChipTest : public ::testing::Test {
 protected:
     void SetUp() override;

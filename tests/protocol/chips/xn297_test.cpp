@@ -408,6 +408,27 @@ TEST_F(Xn297Test, ReadPayloadUndoesTheStandardFrame)
     }
 }
 
+TEST_F(Xn297Test, ReadPayloadStopsWhereTheFifoOrTheWhiteningEnds)
+{
+    const struct {
+        unsigned addr_len, most;
+    } cases[] = {{3, 32}, {4, 31}, {5, 30}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.addr_len);
+        set_address(Bytes(c.addr_len, 1), true, true);
+        Fifo chip(Bytes(40, 0x00));
+        uint8_t buf[48];
+        memset(buf, 0xEE, sizeof(buf));
+        XN297_ReadPayload(buf, 48);
+        EXPECT_EQ(0xEE, buf[c.most]);
+        EXPECT_NE(0xEE, buf[c.most - 1]);
+        Frames f = frames(NRF);
+        ASSERT_EQ(1u, f.size());
+        EXPECT_EQ(1u + c.most, f[0].size());
+        TestChip::uninstall();
+    }
+}
+
 TEST_F(Xn297Test, ReadEnhancedPayloadReturnsTheAnnouncedLengthAndStaysInTheBuffer)
 {
     for (bool scrambled : {false, true}) {
@@ -543,6 +564,41 @@ TEST_F(Hs6200Test, ShortAddressIsNeverReadPastTheCallersBytes)
     ASSERT_TRUE(decode_hs6200(one_frame(), 4, true, &f));
     EXPECT_EQ((Bytes{0x81, 0x82, 0x83, 0x00}), f.address);
     EXPECT_TRUE(f.crc_ok);
+}
+
+TEST_F(Hs6200Test, DecodersCatchEveryFlippedBit)
+{
+    // Flipping any bit that carries address, data or CRC must fail the
+    // decoders' CRC check (or their framing), or the round trips prove nothing.
+    const uint8_t msg[4] = {0x12, 0x34, 0x56, 0x78};
+    auto flips = [](const Bytes &frame, size_t unused_tail_bits, auto &&rejects) {
+        for (size_t bit = 0; bit + unused_tail_bits < frame.size() * 8; bit++) {
+            Bytes bad = frame;
+            bad[bit / 8] ^= static_cast<uint8_t>(0x80 >> (bit % 8));
+            EXPECT_TRUE(rejects(bad)) << "bit " << bit;
+        }
+    };
+    set_address({1, 2, 3, 4, 5}, true, true);
+    XN297_WritePayload(msg, 4);
+    flips(one_frame(), 0, [](const Bytes &bad) {
+        Xn297Frame f;
+        return !decode_xn297(bad, 5, true, true, &f) || !f.crc_ok;
+    });
+    XN297_WriteEnhancedPayload(msg, 4, 0, 0x4321);
+    flips(one_frame(), 6, [](const Bytes &bad) {
+        Xn297Frame f;
+        return !decode_xn297_enhanced(bad, 5, true, 0x4321, &f) || !f.crc_ok;
+    });
+    set_hs_address({9, 8, 7, 6, 5}, true);
+    HS6200_WritePayload(msg, 4);
+    const Bytes hs = one_frame();
+    // Address and guard bytes are outside the HS6200 CRC (the address seeds
+    // it): a receiver matches them on their own.
+    flips(hs, 7, [](const Bytes &bad) {
+        Hs6200Frame f;
+        return !decode_hs6200(bad, 5, true, &f) || !f.crc_ok || !f.guards_ok ||
+               f.address != Bytes{9, 8, 7, 6, 5};
+    });
 }
 
 }  // namespace
