@@ -590,11 +590,14 @@ TEST_F(DoveTest, ReceivedTelemetryIsParsedIntoTheDoveLayout)
     uint8_t rssi[80];
     memcpy(rssi, chip.rssi, 80);
     const Expect e = derive(chip.mfg, rssi, 8, 0);
+    int16_t running_option = -1;
     for (const TelemCase &c : telem_cases) {
         SCOPED_TRACE(c.what);
-        Model.proto_opts[0] = c.option;
-        start();
-        packets(6);  // past the bind phase
+        if (c.option != running_option) {
+            running_option = Model.proto_opts[0] = c.option;
+            start();
+            packets(6);  // past the bind phase
+        }
         Packet p{};
         std::copy(c.plain.begin(), c.plain.end(), p.begin());
         const uint32_t id = c.foreign ? e.id ^ 0x10101 : e.id;
