@@ -31,7 +31,7 @@ void on_tick()
     if (samples < MAX_SAMPLES)
         lateness_ns[samples++] = now - due_ms * 1000000;
     due_ms += step_ms;
-    itimer_arm(static_cast<uint32_t>(due_ms));
+    ITIMER_Arm(static_cast<uint32_t>(due_ms));
 }
 
 void report(const char *name, size_t from, size_t to)
@@ -60,17 +60,17 @@ int main(int argc, char **argv)
 {
     double seconds = argc > 1 ? atof(argv[1]) : 10;
     due_ms = monotonic_ns() / 1000000 + 100;
-    if (!itimer_start(on_tick, static_cast<uint32_t>(due_ms))) {
+    if (!ITIMER_Start(on_tick, static_cast<uint32_t>(due_ms))) {
         fprintf(stderr, "cannot start the timer\n");
         return 1;
     }
     idle_for(seconds / 2);
-    itimer_mask();
+    ITIMER_Mask();
     size_t split = samples;
     step_ms = 5;
-    itimer_unmask();
+    ITIMER_Unmask();
     idle_for(seconds / 2);
-    itimer_stop();
+    ITIMER_Stop();
     printf("interrupt lateness over %.0f s\n", seconds);
     report("1 ms re-armed", 1, split);
     report("5 ms steady", split + 1, samples);

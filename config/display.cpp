@@ -1,9 +1,8 @@
 #include "config/display.h"
 
-#include <strings.h>
-
 #include <cstring>
 
+#include "config/fields.h"
 #include "config/ini.h"
 #include "display/lcd.h"
 
@@ -49,78 +48,62 @@ constexpr StyleName style_names[NUM_LABEL_STYLES] = {
 constexpr const char *box_types[] = {"none",      "center",    "fill",    "outline",
                                      "underline", "squarebox", "inverted"};
 
-template <typename Record, typename Field>
-struct FieldKey {
-    const char *key;
-    Field Record::*field;
-};
+// The colours and metrics of each widget record (config/fields.h).
+#define COLOUR(Record, key, member) CONFIG_FIELD(Record, FIELD_COLOUR, member, key, 0)
 
-template <typename Record>
-using ColourKey = FieldKey<Record, uint16_t>;
-
-constexpr ColourKey<LabelDesc> label_colours[] = {
-    {"font_color", &LabelDesc::font_color},
-    {"bg_color", &LabelDesc::fill_color},
-    {"outline_color", &LabelDesc::outline_color},
+constexpr FieldDesc label_colours[] = {
+    COLOUR(LabelDesc, "font_color", font_color),
+    COLOUR(LabelDesc, "bg_color", fill_color),
+    COLOUR(LabelDesc, "outline_color", outline_color),
 };
-constexpr ColourKey<DisplayKeyboard> keyboard_colours[] = {
-    {"bg_color", &DisplayKeyboard::bg_color}, {"fg_key1", &DisplayKeyboard::fg_key1},
-    {"bg_key1", &DisplayKeyboard::bg_key1},   {"fg_key2", &DisplayKeyboard::fg_key2},
-    {"bg_key2", &DisplayKeyboard::bg_key2},   {"fg_key3", &DisplayKeyboard::fg_key3},
-    {"bg_key3", &DisplayKeyboard::bg_key3},
+constexpr FieldDesc keyboard_colours[] = {
+    COLOUR(DisplayKeyboard, "bg_color", bg_color), COLOUR(DisplayKeyboard, "fg_key1", fg_key1),
+    COLOUR(DisplayKeyboard, "bg_key1", bg_key1),   COLOUR(DisplayKeyboard, "fg_key2", fg_key2),
+    COLOUR(DisplayKeyboard, "bg_key2", bg_key2),   COLOUR(DisplayKeyboard, "fg_key3", fg_key3),
+    COLOUR(DisplayKeyboard, "bg_key3", bg_key3),
 };
-constexpr ColourKey<DisplayListbox> listbox_colours[] = {
-    {"bg_color", &DisplayListbox::bg_color},
-    {"fg_color", &DisplayListbox::fg_color},
-    {"bg_select", &DisplayListbox::bg_select},
-    {"fg_select", &DisplayListbox::fg_select},
+constexpr FieldDesc listbox_colours[] = {
+    COLOUR(DisplayListbox, "bg_color", bg_color),
+    COLOUR(DisplayListbox, "fg_color", fg_color),
+    COLOUR(DisplayListbox, "bg_select", bg_select),
+    COLOUR(DisplayListbox, "fg_select", fg_select),
 };
-constexpr ColourKey<DisplayScrollbar> scrollbar_colours[] = {
-    {"bg_color", &DisplayScrollbar::bg_color},
-    {"fg_color", &DisplayScrollbar::fg_color},
+constexpr FieldDesc scrollbar_colours[] = {
+    COLOUR(DisplayScrollbar, "bg_color", bg_color),
+    COLOUR(DisplayScrollbar, "fg_color", fg_color),
 };
-constexpr ColourKey<DisplayXYGraph> xygraph_colours[] = {
-    {"bg_color", &DisplayXYGraph::bg_color},       {"fg_color", &DisplayXYGraph::fg_color},
-    {"grid_color", &DisplayXYGraph::grid_color},   {"axis_color", &DisplayXYGraph::axis_color},
-    {"point_color", &DisplayXYGraph::point_color}, {"outline_color", &DisplayXYGraph::outline_color},
+constexpr FieldDesc xygraph_colours[] = {
+    COLOUR(DisplayXYGraph, "bg_color", bg_color),
+    COLOUR(DisplayXYGraph, "fg_color", fg_color),
+    COLOUR(DisplayXYGraph, "grid_color", grid_color),
+    COLOUR(DisplayXYGraph, "axis_color", axis_color),
+    COLOUR(DisplayXYGraph, "point_color", point_color),
+    COLOUR(DisplayXYGraph, "outline_color", outline_color),
 };
-constexpr ColourKey<DisplayBargraph> bargraph_colours[] = {
-    {"bg_color", &DisplayBargraph::bg_color},           {"fg_color_pos", &DisplayBargraph::fg_color_pos},
-    {"fg_color_neg", &DisplayBargraph::fg_color_neg},   {"fg_color_zero", &DisplayBargraph::fg_color_zero},
-    {"outline_color", &DisplayBargraph::outline_color},
+constexpr FieldDesc bargraph_colours[] = {
+    COLOUR(DisplayBargraph, "bg_color", bg_color),
+    COLOUR(DisplayBargraph, "fg_color_pos", fg_color_pos),
+    COLOUR(DisplayBargraph, "fg_color_neg", fg_color_neg),
+    COLOUR(DisplayBargraph, "fg_color_zero", fg_color_zero),
+    COLOUR(DisplayBargraph, "outline_color", outline_color),
 };
-constexpr FieldKey<DisplayMetrics, uint8_t> metric_keys[] = {
-    {"header_height", &DisplayMetrics::header_height},
-    {"header_widget_height", &DisplayMetrics::header_widget_height},
-    {"line_height", &DisplayMetrics::line_height},
-    {"line_space", &DisplayMetrics::line_space},
+#undef COLOUR
+// Numbers held to 0..255.
+constexpr FieldDesc metric_keys[] = {
+    CONFIG_FIELD(DisplayMetrics, FIELD_U8_HELD, header_height, "header_height", 0),
+    CONFIG_FIELD(DisplayMetrics, FIELD_U8_HELD, header_widget_height, "header_widget_height", 0),
+    CONFIG_FIELD(DisplayMetrics, FIELD_U8_HELD, line_height, "line_height", 0),
+    CONFIG_FIELD(DisplayMetrics, FIELD_U8_HELD, line_space, "line_space", 0),
 };
-
-bool starts_with(const char *text, const char *prefix)
-{
-    return strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
-
-// 0xRRGGBB, "0x" optional, into RGB565; text that is no hexadecimal
-// number (such as "#FF0000") gives black.
-uint16_t parse_colour(const char *value)
-{
-    auto rgb = static_cast<unsigned long long>(ini_number(value, 16));
-    unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
-}
+// The two settings of the select section.
+constexpr FieldDesc select_keys[] = {
+    CONFIG_FIELD(DisplayRecord, FIELD_U8_HELD, select_width, "width", 0),
+    CONFIG_FIELD(DisplayRecord, FIELD_COLOUR, select_color, "color", 0),
+};
 
 long long parse_number(const char *value)
 {
     return ini_number(value, 10);
-}
-
-// A leading decimal number for an 8-bit field, held to its range rather
-// than wrapped (300 would otherwise become 44).
-uint8_t parse_u8(const char *value)
-{
-    long long n = parse_number(value);
-    return static_cast<uint8_t>(n < 0 ? 0 : n > UINT8_MAX ? UINT8_MAX : n);
 }
 
 void set_flag(uint32_t bit, const char *value)
@@ -131,44 +114,30 @@ void set_flag(uint32_t bit, const char *value)
         Display.flags &= ~bit;
 }
 
-template <typename Record, typename Field, size_t N>
-const FieldKey<Record, Field> *find_key(const FieldKey<Record, Field> (&keys)[N], const char *key)
-{
-    for (const auto &k : keys) {
-        if (strcasecmp(key, k.key) == 0)
-            return &k;
-    }
-    return nullptr;
-}
-
 // Sets the colour named by `key` if it is one of `keys`; other keys are
 // ignored.
 template <typename Record, size_t N>
-bool set_colour(Record &record, const ColourKey<Record> (&keys)[N], const char *key, const char *value)
+bool set_colour(Record &record, const FieldDesc (&keys)[N], const char *key, const char *value)
 {
-    const ColourKey<Record> *k = find_key(keys, key);
-    if (k)
-        record.*(k->field) = parse_colour(value);
-    return k != nullptr;
+    return CONFIG_ReadKey(keys, &record, key, value);
 }
 
 int read_style(const char *name, const char *key, const char *value)
 {
     const StyleName *style = nullptr;
     for (const StyleName &s : style_names) {
-        if (strcasecmp(name, s.name) == 0)
+        if (mapstrcasecmp(name, s.name) == 0)
             style = &s;
     }
     if (!style)
         return 0;
     LabelDesc &desc = Display.*(style->style);
-    if (strcasecmp(key, "font") == 0) {
+    if (mapstrcasecmp(key, "font") == 0) {
         desc.font = FONT_GetFromString(value);
-    } else if (strcasecmp(key, "box_type") == 0) {
-        for (uint32_t i = 0; i < sizeof(box_types) / sizeof(box_types[0]); i++) {
-            if (strcasecmp(value, box_types[i]) == 0)
-                desc.style = i;
-        }
+    } else if (mapstrcasecmp(key, "box_type") == 0) {
+        int style = CONFIG_FindName(box_types, value);
+        if (style >= 0)
+            desc.style = static_cast<uint32_t>(style);
     } else {
         set_colour(desc, label_colours, key, value);
     }
@@ -177,19 +146,20 @@ int read_style(const char *name, const char *key, const char *value)
 
 void read_general(const char *key, const char *value)
 {
-    if (strcasecmp(key, "bat_icon") == 0) {
+    if (mapstrcasecmp(key, "bat_icon") == 0) {
         set_flag(SHOW_BAT_ICON, value);
-    } else if (const auto *k = find_key(metric_keys, key)) {
-        Display.metrics.*(k->field) = parse_u8(value);
+    } else {
+        CONFIG_ReadKey(metric_keys, &Display.metrics, key, value);
     }
 }
 
 void read_bar(DisplayBargraph &bar, uint32_t transparent_flag, const char *key, const char *value)
 {
-    if (strcasecmp(key, "transparent") == 0) {
+    if (mapstrcasecmp(key, "transparent") == 0) {
         set_flag(transparent_flag, value);
-    } else if (strcasecmp(key, "fg_color") == 0) {
-        bar.fg_color_pos = bar.fg_color_neg = bar.fg_color_zero = parse_colour(value);
+    } else if (mapstrcasecmp(key, "fg_color") == 0) {
+        for (const char *part : {"fg_color_pos", "fg_color_neg", "fg_color_zero"})
+            set_colour(bar, bargraph_colours, part, value);
     } else {
         set_colour(bar, bargraph_colours, key, value);
     }
@@ -199,32 +169,29 @@ void read_bar(DisplayBargraph &bar, uint32_t transparent_flag, const char *key, 
 // error; every other section and key is accepted, known or not.
 int display_handler(void *, const char *section, const char *key, const char *value)
 {
-    if (starts_with(section, "font") && strlen(section) >= 6)
+    if (CONFIG_HasPrefix(section, "font") && strlen(section) >= 6)
         return read_style(section + 5, key, value);
-    if (starts_with(section, "general")) {
+    if (CONFIG_HasPrefix(section, "general")) {
         read_general(key, value);
-    } else if (starts_with(section, "select")) {
-        if (strcasecmp(key, "width") == 0)
-            Display.select_width = parse_u8(value);
-        else if (strcasecmp(key, "color") == 0)
-            Display.select_color = parse_colour(value);
-    } else if (starts_with(section, "keyboard")) {
-        if (strcasecmp(key, "font") == 0)
+    } else if (CONFIG_HasPrefix(section, "select")) {
+        CONFIG_ReadKey(select_keys, &Display, key, value);
+    } else if (CONFIG_HasPrefix(section, "keyboard")) {
+        if (mapstrcasecmp(key, "font") == 0)
             Display.keyboard.font = FONT_GetFromString(value);
         else
             set_colour(Display.keyboard, keyboard_colours, key, value);
-    } else if (starts_with(section, "listbox")) {
-        if (strcasecmp(key, "font") == 0)
+    } else if (CONFIG_HasPrefix(section, "listbox")) {
+        if (mapstrcasecmp(key, "font") == 0)
             Display.listbox.font = FONT_GetFromString(value);
         else
             set_colour(Display.listbox, listbox_colours, key, value);
-    } else if (starts_with(section, "scrollbar")) {
+    } else if (CONFIG_HasPrefix(section, "scrollbar")) {
         set_colour(Display.scrollbar, scrollbar_colours, key, value);
-    } else if (strcasecmp(section, "xygraph") == 0) {
+    } else if (mapstrcasecmp(section, "xygraph") == 0) {
         set_colour(Display.xygraph, xygraph_colours, key, value);
-    } else if (strcasecmp(section, "bargraph") == 0) {
+    } else if (mapstrcasecmp(section, "bargraph") == 0) {
         read_bar(Display.bargraph, BAR_TRANSPARENT, key, value);
-    } else if (strcasecmp(section, "trim") == 0) {
+    } else if (mapstrcasecmp(section, "trim") == 0) {
         read_bar(Display.trim, TRIM_TRANSPARENT, key, value);
     }
     return 1;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "config/fields.h"
 #include "config/ini.h"
 #include "config/tx.h"
 #include "platform/emu.h"
@@ -12,15 +13,14 @@ namespace {
 
 static_assert(static_cast<int>(MODULE_NONE) == NUM_TX_MODULES, "one enable pin per radio module");
 
-// A module key is a six-letter prefix, one separator character and the
-// module name.
-constexpr size_t MODULE_PREFIX_LEN = 6;
-constexpr size_t MODULE_NAME_POS = MODULE_PREFIX_LEN + 1;
+// A module key is a six-letter prefix ("enable", "has_pa", "config"), one
+// separator character and the module name.
+constexpr size_t MODULE_NAME_POS = 7;
 
 int find_module(const char *name)
 {
     for (int m = 0; m < NUM_TX_MODULES; m++) {
-        if (strcasecmp(name, MODULE_NAME[m]) == 0)
+        if (mapstrcasecmp(name, MODULE_NAME[m]) == 0)
             return m;
     }
     return -1;
@@ -28,7 +28,7 @@ int find_module(const char *name)
 
 int module_key(const char *key, const char *value)
 {
-    if (strcasecmp(key, "force") == 0) {
+    if (mapstrcasecmp(key, "force") == 0) {
         if (ini_number(value, 10) != 0)
             Transmitter.extra_hardware |= FORCE_MODULES;
         return 1;
@@ -39,9 +39,9 @@ int module_key(const char *key, const char *value)
     int m = find_module(key + MODULE_NAME_POS);
     if (m < 0)
         return 0;
-    if (strncasecmp(key, "enable", MODULE_PREFIX_LEN) == 0)
+    if (CONFIG_HasPrefix(key, "enable"))
         return MCU_SetPin(&Transmitter.module_enable[m], value);
-    if (strncasecmp(key, "has_pa", MODULE_PREFIX_LEN) == 0) {
+    if (CONFIG_HasPrefix(key, "has_pa")) {
         uint8_t bit = static_cast<uint8_t>(1u << m);
         if (ini_number(value, 10) != 0)
             Transmitter.module_poweramp |= bit;
@@ -49,7 +49,7 @@ int module_key(const char *key, const char *value)
             Transmitter.module_poweramp &= static_cast<uint8_t>(~bit);
         return 1;
     }
-    if (strncasecmp(key, "config", MODULE_PREFIX_LEN) == 0) {
+    if (CONFIG_HasPrefix(key, "config")) {
         Transmitter.module_config[m] = static_cast<uint8_t>(ini_number(value, 16));
         return 1;
     }
@@ -59,13 +59,13 @@ int module_key(const char *key, const char *value)
 int hardware_handler(void *, const char *section, const char *key, const char *value)
 {
     if (section[0] == 0) {
-        if (strcasecmp(key, "extra-switches") == 0)
+        if (mapstrcasecmp(key, "extra-switches") == 0)
             CHAN_SetSwitchCfg(value);
-        else if (strcasecmp(key, "txid") == 0)
+        else if (mapstrcasecmp(key, "txid") == 0)
             Transmitter.txid = static_cast<uint32_t>(ini_number(value, 16));
         return 1;
     }
-    if (strcasecmp(section, "modules") == 0)
+    if (mapstrcasecmp(section, "modules") == 0)
         return module_key(key, value);
     return 0;
 }

@@ -2,8 +2,9 @@
 
 #include <cstddef>
 #include <cstring>
-#include <strings.h>
+#include <iterator>
 
+#include "config/fields.h"
 #include "config/file_writer.h"
 #include "config/ini.h"
 #include "config/tx.h"
@@ -58,8 +59,6 @@ constexpr unsigned MAX_SECTION_NUMBER = 255;
 constexpr unsigned NUM_LAYOUT_NUMBERS = 5;
 constexpr unsigned NUM_SAFETY = NUM_SOURCES + 1;
 constexpr unsigned LAST_BUTTON = 14;
-constexpr uint8_t PPMIN_COUNT_MASK = 0x3F;
-constexpr unsigned PPMIN_MODE_SHIFT = 6;
 
 constexpr const char *model_type_names[] = {"heli", "plane", "multi"};
 constexpr const char *default_icons[] = {"modelico/heli.bmp", "modelico/plane.bmp", "modelico/multi.bmp"};
@@ -71,23 +70,6 @@ constexpr const char *ppm_mode_names[] = {"none", "channel", "stick", "extend"};
 constexpr const char *swash_inv_keys[] = {"ele_inv", "ail_inv", "col_inv"};  // bits 0, 1, 2
 constexpr const char *swash_mix_keys[] = {"ail_mix", "ele_mix", "col_mix"};  // swashmix[0..2]
 constexpr unsigned NUM_SWASH_TYPES = SWASH_TYPE_90 + 1;
-
-template <typename T, size_t N>
-constexpr unsigned count_of(T (&)[N])
-{
-    return N;
-}
-
-// Index of `value` in `names` regardless of case, or -1.
-template <size_t N>
-int find_name(const char *const (&names)[N], const char *value)
-{
-    for (unsigned i = 0; i < N; i++) {
-        if (strcasecmp(names[i], value) == 0)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
 
 // ------------------------------------------------------------ values
 
@@ -176,7 +158,7 @@ bool parse_switch(const char *value, uint8_t *out)
 uint8_t get_button(const char *value)
 {
     for (unsigned b = 0; b <= LAST_BUTTON; b++) {
-        if (strcasecmp(INPUT_ButtonName(b), value) == 0)
+        if (mapstrcasecmp(INPUT_ButtonName(b), value) == 0)
             return static_cast<uint8_t>(b);
     }
     return 0;
@@ -219,124 +201,67 @@ void parse_list(const char *value, int8_t *list, unsigned size)
 
 // --------------------------------------------------- key tables
 
-// Keys whose value is a plain number, a source or a button, with the
-// offset of the field in its record and the value the writer leaves out.
-enum KeyKind : uint8_t { KEY_U8, KEY_S8, KEY_U16, KEY_S16, KEY_U32, KEY_S32, KEY_SOURCE, KEY_BUTTON };
-struct KeyDesc {
-    const char *name;
-    KeyKind kind;
-    uint16_t offset;
-    int32_t fresh;
-};
-
-#define KEY(record, kind, field, name, fresh)                                                                \
-    {                                                                                                        \
-        name, kind, offsetof(record, field), fresh                                                           \
-    }
-
-constexpr KeyDesc radio_keys[] = {
-    KEY(ModelRecord, KEY_U8, num_channels, "num_channels", 0),
-    KEY(ModelRecord, KEY_U32, fixed_id, "fixed_id", 0),
-    KEY(ModelRecord, KEY_SOURCE, videosrc, "videosrc", 0),
-    KEY(ModelRecord, KEY_U8, videoch, "videoch", 0),
-    KEY(ModelRecord, KEY_U8, video_contrast, "videocontrast", 0),
-    KEY(ModelRecord, KEY_U8, video_brightness, "videobrightness", 0),
+// Keys whose value is a plain number, a source or a button (config/fields.h),
+// with the value the writer leaves out.
+constexpr FieldDesc radio_keys[] = {
+    CONFIG_FIELD(ModelRecord, FIELD_U8, num_channels, "num_channels", 0),
+    CONFIG_FIELD(ModelRecord, FIELD_U32, fixed_id, "fixed_id", 0),
+    CONFIG_FIELD(ModelRecord, FIELD_SOURCE, videosrc, "videosrc", 0),
+    CONFIG_FIELD(ModelRecord, FIELD_U8, videoch, "videoch", 0),
+    CONFIG_FIELD(ModelRecord, FIELD_U8, video_contrast, "videocontrast", 0),
+    CONFIG_FIELD(ModelRecord, FIELD_U8, video_brightness, "videobrightness", 0),
 };
 // In the order the writer puts them.
-constexpr KeyDesc limit_keys[] = {
-    KEY(Limit, KEY_SOURCE, safetysw, "safetysw", 0),
-    KEY(Limit, KEY_S16, safetyval, "safetyval", 0),
-    KEY(Limit, KEY_U8, max, "max", 150),
-    KEY(Limit, KEY_U8, speed, "speed", 0),
-    KEY(Limit, KEY_U8, servoscale, "scalar", 100),
-    KEY(Limit, KEY_U8, servoscale_neg, "scalar-", 0),
-    KEY(Limit, KEY_S16, subtrim, "subtrim", 0),
+constexpr FieldDesc limit_keys[] = {
+    CONFIG_FIELD(Limit, FIELD_SOURCE, safetysw, "safetysw", 0),
+    CONFIG_FIELD(Limit, FIELD_S16, safetyval, "safetyval", 0),
+    CONFIG_FIELD(Limit, FIELD_U8, max, "max", 150),
+    CONFIG_FIELD(Limit, FIELD_U8, speed, "speed", 0),
+    CONFIG_FIELD(Limit, FIELD_U8, servoscale, "scalar", 100),
+    CONFIG_FIELD(Limit, FIELD_U8, servoscale_neg, "scalar-", 0),
+    CONFIG_FIELD(Limit, FIELD_S16, subtrim, "subtrim", 0),
 };
-constexpr KeyDesc mixer_keys[] = {
-    KEY(Mixer, KEY_SOURCE, sw, "switch", 0),
-    KEY(Mixer, KEY_S8, scalar, "scalar", FRESH_MIXER_SCALAR),
-    KEY(Mixer, KEY_S8, offset, "offset", 0),
+constexpr FieldDesc mixer_keys[] = {
+    CONFIG_FIELD(Mixer, FIELD_SOURCE, sw, "switch", 0),
+    CONFIG_FIELD(Mixer, FIELD_S8, scalar, "scalar", FRESH_MIXER_SCALAR),
+    CONFIG_FIELD(Mixer, FIELD_S8, offset, "offset", 0),
 };
 // "src" is written apart (stick position names).
-constexpr KeyDesc trim_keys[] = {
-    KEY(Trim, KEY_BUTTON, buttons[0], "pos", 0),
-    KEY(Trim, KEY_BUTTON, buttons[1], "neg", 0),
-    KEY(Trim, KEY_U8, step, "step", 1),
-    KEY(Trim, KEY_SOURCE, src, "src", 0),
+constexpr FieldDesc trim_keys[] = {
+    CONFIG_FIELD(Trim, FIELD_BUTTON, buttons[0], "pos", 0),
+    CONFIG_FIELD(Trim, FIELD_BUTTON, buttons[1], "neg", 0),
+    CONFIG_FIELD(Trim, FIELD_U8, step, "step", 1),
+    CONFIG_FIELD(Trim, FIELD_SOURCE, src, "src", 0),
 };
 constexpr unsigned NUM_TRIM_WRITTEN_KEYS = 3;
 // "time" and "val" are written only for the timer types that use them.
-constexpr KeyDesc timer_keys[] = {
-    KEY(Timer, KEY_SOURCE, src, "src", 0),
-    KEY(Timer, KEY_SOURCE, resetsrc, "resetsrc", 0),
-    KEY(Timer, KEY_U16, timer, "time", 0),
-    KEY(Timer, KEY_S32, val, "val", 0),
+constexpr FieldDesc timer_keys[] = {
+    CONFIG_FIELD(Timer, FIELD_SOURCE, src, "src", 0),
+    CONFIG_FIELD(Timer, FIELD_SOURCE, resetsrc, "resetsrc", 0),
+    CONFIG_FIELD(Timer, FIELD_U16, timer, "time", 0),
+    CONFIG_FIELD(Timer, FIELD_S32, val, "val", 0),
 };
 constexpr unsigned NUM_TIMER_WRITTEN_KEYS = 2;
-constexpr KeyDesc ppm_keys[] = {
-    KEY(ModelRecord, KEY_U16, ppmin_centerpw, "centerpw", 0),
-    KEY(ModelRecord, KEY_U16, ppmin_deltapw, "deltapw", 0),
-    KEY(ModelRecord, KEY_SOURCE, train_sw, "switch", 0),
+constexpr FieldDesc ppm_keys[] = {
+    CONFIG_FIELD(ModelRecord, FIELD_U16, ppmin_centerpw, "centerpw", 0),
+    CONFIG_FIELD(ModelRecord, FIELD_U16, ppmin_deltapw, "deltapw", 0),
+    CONFIG_FIELD(ModelRecord, FIELD_SOURCE, train_sw, "switch", 0),
 };
-
-#undef KEY
-
-// Field bytes as a value of type T, and back (cut to T's width).
-template <typename T>
-int64_t field_value(const uint8_t *p)
-{
-    T v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename T>
-void set_field(uint8_t *p, int64_t v)
-{
-    T w = static_cast<T>(v);
-    memcpy(p, &w, sizeof w);
-}
-
-int64_t load_key(const void *record, const KeyDesc &k)
-{
-    const uint8_t *p = static_cast<const uint8_t *>(record) + k.offset;
-    switch (k.kind) {
-    case KEY_S8: return field_value<int8_t>(p);
-    case KEY_U16: return field_value<uint16_t>(p);
-    case KEY_S16: return field_value<int16_t>(p);
-    case KEY_U32: return field_value<uint32_t>(p);
-    case KEY_S32: return field_value<int32_t>(p);
-    default: return *p;
-    }
-}
-
-void store_key(void *record, const KeyDesc &k, int64_t v)
-{
-    uint8_t *p = static_cast<uint8_t *>(record) + k.offset;
-    switch (k.kind) {
-    case KEY_U16:
-    case KEY_S16: set_field<uint16_t>(p, v); break;
-    case KEY_U32:
-    case KEY_S32: set_field<uint32_t>(p, v); break;
-    default: set_field<uint8_t>(p, v); break;
-    }
-}
 
 // Reads `key` if `table` has it; false otherwise.
 template <size_t N>
-bool read_key(const KeyDesc (&table)[N], void *record, const char *key, const char *value)
+bool read_key(const FieldDesc (&table)[N], void *record, const char *key, const char *value)
 {
-    for (const KeyDesc &k : table) {
-        if (strcasecmp(k.name, key) != 0)
-            continue;
-        switch (k.kind) {
-        case KEY_SOURCE: store_key(record, k, get_source(value)); break;
-        case KEY_BUTTON: store_key(record, k, get_button(value)); break;
-        default: store_key(record, k, number(value)); break;
-        }
-        return true;
-    }
-    return false;
+    const FieldDesc *k = CONFIG_FindField(table, key);
+    if (!k)
+        return false;
+    if (k->kind == FIELD_SOURCE)
+        CONFIG_StoreField(record, *k, get_source(value));
+    else if (k->kind == FIELD_BUTTON)
+        CONFIG_StoreField(record, *k, get_button(value));
+    else
+        CONFIG_ReadField(record, *k, value);
+    return true;
 }
 
 // ------------------------------------------------------------ reading
@@ -399,43 +324,37 @@ unsigned section_number(const char *digits)
     return n > MAX_SECTION_NUMBER ? MAX_SECTION_NUMBER + 1 : n;
 }
 
-bool has_prefix(const char *s, const char *prefix)
-{
-    return strncasecmp(s, prefix, strlen(prefix)) == 0;
-}
-
 int read_top(ReadCtx &c, const char *key, const char *value)
 {
     ModelRecord *m = c.m;
-    if (strcasecmp(key, "name") == 0) {
+    if (mapstrcasecmp(key, "name") == 0) {
         copy_text(m->name, value, NAME_MAX_CHARS);
         return 1;
     }
-    if (strcasecmp(key, "template") == 0)
+    if (mapstrcasecmp(key, "template") == 0)
         return 1;
-    if (strcasecmp(key, "icon") == 0)
+    if (mapstrcasecmp(key, "icon") == 0)
         return CONFIG_ParseIconName(m->icon, value);
-    if (strcasecmp(key, "permanent_timer") == 0) {
+    if (mapstrcasecmp(key, "permanent_timer") == 0) {
         m->permanent_timer = static_cast<uint32_t>(number(value));
         return 1;
     }
-    if (strcasecmp(key, "type") == 0) {
-        int type = find_name(model_type_names, value);
+    if (mapstrcasecmp(key, "type") == 0) {
+        int type = CONFIG_FindName(model_type_names, value);
         if (type < 0)
             return 0;
         m->type = static_cast<uint32_t>(type);
         return 1;
     }
-    if (strcasecmp(key, "automap") == 0) {
+    if (mapstrcasecmp(key, "automap") == 0) {
         if (flag(value))
             auto_map = true;
         return 1;
     }
-    if (strcasecmp(key, "mixermode") == 0) {
-        for (unsigned mode = MIXER_ADVANCED; mode <= MIXER_STANDARD; mode++) {
-            if (strcasecmp(STDMIXER_ModeName(mode), value) == 0)
-                m->mixer_mode = mode;
-        }
+    if (mapstrcasecmp(key, "mixermode") == 0) {
+        int mode = CONFIG_FindNameOf(STDMIXER_ModeName, MIXER_ADVANCED, MIXER_STANDARD, value);
+        if (mode >= 0)
+            m->mixer_mode = static_cast<unsigned>(mode);
         return 1;
     }
     return 0;
@@ -444,7 +363,7 @@ int read_top(ReadCtx &c, const char *key, const char *value)
 int read_radio(ReadCtx &c, const char *key, const char *value)
 {
     ModelRecord *m = c.m;
-    if (strcasecmp(key, "protocol") == 0) {
+    if (mapstrcasecmp(key, "protocol") == 0) {
         int id = PROTOCOL_FindByName(value);
         if (id >= 0) {
             // The protocol is selected at once: its telemetry layout names
@@ -462,8 +381,8 @@ int read_radio(ReadCtx &c, const char *key, const char *value)
         }
         return 1;
     }
-    if (strcasecmp(key, "tx_power") == 0) {
-        int power = find_name(RADIO_TX_POWER_VAL, value);
+    if (mapstrcasecmp(key, "tx_power") == 0) {
+        int power = CONFIG_FindName(RADIO_TX_POWER_VAL, value);
         if (power >= 0)
             m->tx_power = static_cast<uint32_t>(power);
         return 1;
@@ -497,7 +416,7 @@ int read_protocol_opts(ReadCtx &c, const char *key, const char *value)
 
 int read_mixer(ReadCtx &c, const char *key, const char *value)
 {
-    if (strcasecmp(key, "src") == 0) {
+    if (mapstrcasecmp(key, "src") == 0) {
         c.mixer = -1;
         c.mixers_full = true;
         for (unsigned i = 0; i < NUM_MIXERS; i++) {
@@ -517,7 +436,7 @@ int read_mixer(ReadCtx &c, const char *key, const char *value)
     if (c.mixer < 0)
         return c.mixers_full ? 1 : 0;
     Mixer &mix = c.m->mixers[c.mixer];
-    if (strcasecmp(key, "dest") == 0) {
+    if (mapstrcasecmp(key, "dest") == 0) {
         // Only a plain channel: the destination indexes the channel values.
         uint8_t src;
         int ch = parse_source(value, &src) ? channel_index(src) : -1;
@@ -526,30 +445,27 @@ int read_mixer(ReadCtx &c, const char *key, const char *value)
         mix.dest = static_cast<uint8_t>(ch);
         return 1;
     }
-    if (strcasecmp(key, "usetrim") == 0) {
+    if (mapstrcasecmp(key, "usetrim") == 0) {
         mix.flags = flag(value) ? mix.flags | MIXER_APPLY_TRIM : mix.flags & ~MIXER_APPLY_TRIM;
         return 1;
     }
-    if (strcasecmp(key, "muxtype") == 0) {
-        int mux = find_name(mux_names, value);
+    if (mapstrcasecmp(key, "muxtype") == 0) {
+        int mux = CONFIG_FindName(mux_names, value);
         if (mux >= 0)
             mix.flags = static_cast<uint8_t>((mix.flags & ~MIXER_MUX_MASK) | mux);
         return 1;
     }
-    if (strcasecmp(key, "curvetype") == 0) {
-        for (unsigned type = CURVE_NONE; type <= CURVE_MAX; type++) {
-            if (strcasecmp(CURVE_TypeName(type), value) == 0) {
-                CURVE_SetType(&mix.curve, type);
-                break;
-            }
-        }
+    if (mapstrcasecmp(key, "curvetype") == 0) {
+        int type = CONFIG_FindNameOf(CURVE_TypeName, CURVE_NONE, CURVE_MAX, value);
+        if (type >= 0)
+            CURVE_SetType(&mix.curve, static_cast<unsigned>(type));
         return 1;
     }
-    if (strcasecmp(key, "points") == 0) {
+    if (mapstrcasecmp(key, "points") == 0) {
         parse_list(value, mix.curve.points, MAX_POINTS);
         return 1;
     }
-    if (strcasecmp(key, "smooth") == 0) {
+    if (mapstrcasecmp(key, "smooth") == 0) {
         CURVE_SetSmoothing(&mix.curve, flag(value));
         return 1;
     }
@@ -559,12 +475,12 @@ int read_mixer(ReadCtx &c, const char *key, const char *value)
 int read_channel(ReadCtx &c, unsigned ch, const char *key, const char *value)
 {
     Limit &l = c.m->limits[ch];
-    if (strcasecmp(key, "reverse") == 0) {
+    if (mapstrcasecmp(key, "reverse") == 0) {
         l.flags = flag(value) ? l.flags | CH_REVERSE : l.flags & ~CH_REVERSE;
         return 1;
     }
-    if (strcasecmp(key, "failsafe") == 0) {
-        if (strcasecmp(value, "off") == 0) {
+    if (mapstrcasecmp(key, "failsafe") == 0) {
+        if (mapstrcasecmp(value, "off") == 0) {
             l.flags &= ~CH_FAILSAFE_EN;
         } else {
             l.failsafe = static_cast<int8_t>(number(value));
@@ -572,13 +488,13 @@ int read_channel(ReadCtx &c, unsigned ch, const char *key, const char *value)
         }
         return 1;
     }
-    if (strcasecmp(key, "min") == 0) {
+    if (mapstrcasecmp(key, "min") == 0) {
         // Negated in 8 bits: a positive number gives 256 minus it.
         l.min = static_cast<uint8_t>(-static_cast<uint8_t>(number(value)));
         return 1;
     }
-    if (strcasecmp(key, "template") == 0) {
-        int t = find_name(template_names, value);
+    if (mapstrcasecmp(key, "template") == 0) {
+        int t = CONFIG_FindName(template_names, value);
         if (t >= 0)
             c.m->templates[ch] = static_cast<uint8_t>(t);
         return 1;
@@ -588,13 +504,13 @@ int read_channel(ReadCtx &c, unsigned ch, const char *key, const char *value)
 
 int read_virtchan(ReadCtx &c, unsigned v, const char *key, const char *value)
 {
-    if (strcasecmp(key, "template") == 0) {
-        int t = find_name(template_names, value);
+    if (mapstrcasecmp(key, "template") == 0) {
+        int t = CONFIG_FindName(template_names, value);
         if (t >= 0)
             c.m->templates[NUM_OUT_CHANNELS + v] = static_cast<uint8_t>(t);
         return 1;
     }
-    if (strcasecmp(key, "name") == 0) {
+    if (mapstrcasecmp(key, "name") == 0) {
         copy_text(c.m->virtname[v], value, VIRTNAME_MAX_CHARS);
         return 1;
     }
@@ -604,11 +520,11 @@ int read_virtchan(ReadCtx &c, unsigned v, const char *key, const char *value)
 int read_trim(ReadCtx &c, unsigned t, const char *key, const char *value)
 {
     Trim &trim = c.m->trims[t];
-    if (strcasecmp(key, "switch") == 0) {
+    if (mapstrcasecmp(key, "switch") == 0) {
         parse_switch(value, &trim.sw);
         return 1;
     }
-    if (strcasecmp(key, "value") == 0) {
+    if (mapstrcasecmp(key, "value") == 0) {
         parse_list(value, trim.value, NUM_TRIM_ELEMS);
         return 1;
     }
@@ -618,26 +534,21 @@ int read_trim(ReadCtx &c, unsigned t, const char *key, const char *value)
 int read_swash(ReadCtx &c, const char *key, const char *value)
 {
     ModelRecord *m = c.m;
-    if (strcasecmp(key, "type") == 0) {
-        for (unsigned type = 0; type < NUM_SWASH_TYPES; type++) {
-            if (strcasecmp(MIXER_SwashType(type), value) == 0)
-                m->swash_type = type;
-        }
+    if (mapstrcasecmp(key, "type") == 0) {
+        int type = CONFIG_FindNameOf(MIXER_SwashType, 0, NUM_SWASH_TYPES - 1, value);
+        if (type >= 0)
+            m->swash_type = static_cast<unsigned>(type);
         return 1;
     }
-    for (unsigned bit = 0; bit < count_of(swash_inv_keys); bit++) {
-        if (strcasecmp(key, swash_inv_keys[bit]) == 0) {
-            // 0 leaves a bit set earlier.
-            if (flag(value))
-                m->swash_invert |= static_cast<uint8_t>(1u << bit);
-            return 1;
-        }
+    if (int bit = CONFIG_FindName(swash_inv_keys, key); bit >= 0) {
+        // 0 leaves a bit set earlier.
+        if (flag(value))
+            m->swash_invert |= static_cast<uint8_t>(1u << bit);
+        return 1;
     }
-    for (unsigned i = 0; i < count_of(swash_mix_keys); i++) {
-        if (strcasecmp(key, swash_mix_keys[i]) == 0) {
-            m->swashmix[i] = static_cast<uint8_t>(number(value));
-            return 1;
-        }
+    if (int i = CONFIG_FindName(swash_mix_keys, key); i >= 0) {
+        m->swashmix[i] = static_cast<uint8_t>(number(value));
+        return 1;
     }
     return 0;
 }
@@ -645,11 +556,10 @@ int read_swash(ReadCtx &c, const char *key, const char *value)
 int read_timer(ReadCtx &c, unsigned t, const char *key, const char *value)
 {
     Timer &timer = c.m->timer[t];
-    if (strcasecmp(key, "type") == 0) {
-        for (unsigned type = 0; type < TIMER_LAST; type++) {
-            if (strcasecmp(TIMER_TypeName(type), value) == 0)
-                timer.type = type;
-        }
+    if (mapstrcasecmp(key, "type") == 0) {
+        int type = CONFIG_FindNameOf(TIMER_TypeName, 0, TIMER_LAST - 1, value);
+        if (type >= 0)
+            timer.type = static_cast<unsigned>(type);
         return 1;
     }
     return read_key(timer_keys, &timer, key, value);
@@ -658,24 +568,24 @@ int read_timer(ReadCtx &c, unsigned t, const char *key, const char *value)
 int read_telemalarm(ReadCtx &c, unsigned a, const char *key, const char *value)
 {
     ModelRecord *m = c.m;
-    if (strcasecmp(key, "source") == 0) {
+    if (mapstrcasecmp(key, "source") == 0) {
         char name[TELEM_NAME_LEN + 1];
         int count = TELEMETRY_GetNumTelemSrc();
         for (int id = 1; id <= count; id++) {
             const char *s = TELEMETRY_ShortName(name, static_cast<unsigned>(id));
-            if (s[0] && strcasecmp(s, value) == 0) {
+            if (s[0] && mapstrcasecmp(s, value) == 0) {
                 m->telem_alarm[a] = static_cast<uint8_t>(id);
                 return 1;
             }
         }
         return 0;
     }
-    if (strcasecmp(key, "above") == 0) {
+    if (mapstrcasecmp(key, "above") == 0) {
         uint8_t bit = static_cast<uint8_t>(1u << a);
         m->telem_flags = flag(value) ? m->telem_flags | bit : m->telem_flags & ~bit;
         return 1;
     }
-    if (strcasecmp(key, "value") == 0) {
+    if (mapstrcasecmp(key, "value") == 0) {
         m->telem_alarm_th[a] = static_cast<int32_t>(number(value));
         return 1;
     }
@@ -685,13 +595,13 @@ int read_telemalarm(ReadCtx &c, unsigned a, const char *key, const char *value)
 int read_safety(ReadCtx &c, const char *key, const char *value)
 {
     unsigned entry = 0;
-    if (strcasecmp(key, "auto") != 0) {
+    if (mapstrcasecmp(key, "auto") != 0) {
         uint8_t src;
         if (!parse_source(key, &src) || src == 0 || INPUT_IsInverted(src))
             return 0;
         entry = src;
     }
-    int req = find_name(safety_names, value);
+    int req = CONFIG_FindName(safety_names, value);
     if (req < 0)
         return 0;
     c.m->safety[entry] = static_cast<uint8_t>(req);
@@ -701,25 +611,23 @@ int read_safety(ReadCtx &c, const char *key, const char *value)
 int read_ppm_in(ReadCtx &c, const char *key, const char *value)
 {
     ModelRecord *m = c.m;
-    if (strcasecmp(key, "num_channels") == 0) {
+    if (mapstrcasecmp(key, "num_channels") == 0) {
         m->num_ppmin =
             static_cast<uint8_t>((m->num_ppmin & ~PPMIN_COUNT_MASK) | (number(value) & PPMIN_COUNT_MASK));
         return 1;
     }
-    if (strcasecmp(key, "mode") == 0) {
-        for (unsigned mode = 0; mode < count_of(ppm_mode_names); mode++) {
-            if (mapstrcasecmp(ppm_mode_names[mode], value) == 0)
-                m->num_ppmin =
-                    static_cast<uint8_t>((m->num_ppmin & PPMIN_COUNT_MASK) | mode << PPMIN_MODE_SHIFT);
-        }
+    if (mapstrcasecmp(key, "mode") == 0) {
+        int mode = CONFIG_FindName(ppm_mode_names, value);
+        if (mode >= 0)
+            m->num_ppmin = static_cast<uint8_t>((m->num_ppmin & PPMIN_COUNT_MASK) | mode << PPMIN_MODE_SHIFT);
         return 1;
     }
     // A pulse width of 0 is no setting (the writer leaves 0 out): the
     // default stays.
-    if ((strcasecmp(key, "centerpw") == 0 || strcasecmp(key, "deltapw") == 0) &&
+    if ((mapstrcasecmp(key, "centerpw") == 0 || mapstrcasecmp(key, "deltapw") == 0) &&
         static_cast<uint16_t>(number(value)) == 0)
         return 1;
-    if (has_prefix(key, "map")) {
+    if (CONFIG_HasPrefix(key, "map")) {
         unsigned i = section_number(key + 3);
         if (i < 1 || i > NUM_PPM_INPUTS)
             return 1;
@@ -788,7 +696,7 @@ unsigned box_source(const char *name)
 int read_layout_line(ModelRecord *m, const char *section, const char *key, const char *value)
 {
     CLOCK_ResetWatchdog();
-    if (has_prefix(key, "quickpage")) {
+    if (CONFIG_HasPrefix(key, "quickpage")) {
         char q = key[9];
         if (q < '1' || q > '0' + NUM_QUICKPAGES)
             return 1;
@@ -800,7 +708,7 @@ int read_layout_line(ModelRecord *m, const char *section, const char *key, const
         }
         return 1;
     }
-    if (strcasecmp(section, "gui-24x12") != 0)
+    if (mapstrcasecmp(section, "gui-24x12") != 0)
         return 1;
     unsigned kind = 0;
     while (kind < ELEM_LAST && mapstrcasecmp(GetElemName(kind), key) != 0)
@@ -910,28 +818,28 @@ int model_handler(void *user, const char *section, const char *key, const char *
     ReadCtx &c = *static_cast<ReadCtx *>(user);
     if (section[0] == '\0')
         return read_top(c, key, value);
-    if (strcasecmp(section, "radio") == 0)
+    if (mapstrcasecmp(section, "radio") == 0)
         return read_radio(c, key, value);
-    if (strcasecmp(section, "protocol_opts") == 0)
+    if (mapstrcasecmp(section, "protocol_opts") == 0)
         return read_protocol_opts(c, key, value);
-    if (has_prefix(section, "mixer"))
+    if (CONFIG_HasPrefix(section, "mixer"))
         return read_mixer(c, key, value);
     for (const NumberedSection &s : numbered_sections) {
         size_t len = strlen(s.word);
-        if (strncasecmp(section, s.word, len) != 0)
+        if (!CONFIG_HasPrefix(section, s.word))
             continue;
         unsigned n = section_number(section + len);
         if (n == 0)
             return 0;
         return n > s.count ? 1 : s.read(c, n - 1, key, value);
     }
-    if (strcasecmp(section, "swash") == 0)
+    if (mapstrcasecmp(section, "swash") == 0)
         return read_swash(c, key, value);
-    if (has_prefix(section, "safety"))
+    if (CONFIG_HasPrefix(section, "safety"))
         return read_safety(c, key, value);
-    if (has_prefix(section, "gui-"))
+    if (CONFIG_HasPrefix(section, "gui-"))
         return read_layout_line(c.m, section, key, value);
-    if (strcasecmp(section, "ppm-in") == 0)
+    if (mapstrcasecmp(section, "ppm-in") == 0)
         return read_ppm_in(c, key, value);
     return 0;
 }
@@ -1019,21 +927,21 @@ struct Writer {
     void blank() { tfp_fprintf(f, "\n"); }
     // The keys of `table` whose value differs from the fresh one.
     template <size_t N>
-    void keys(const KeyDesc (&table)[N], const void *record, unsigned count = N)
+    void keys(const FieldDesc (&table)[N], const void *record, unsigned count = N)
     {
         for (unsigned i = 0; i < count && i < N; i++) {
-            const KeyDesc &k = table[i];
-            int64_t v = load_key(record, k);
-            if (v == k.fresh)
+            const FieldDesc &k = table[i];
+            int64_t v = CONFIG_LoadField(record, k);
+            if (v == k.fallback)
                 continue;
-            if (k.kind == KEY_SOURCE)
-                source(k.name, static_cast<unsigned>(v));
-            else if (k.kind == KEY_BUTTON)
-                text(k.name, INPUT_ButtonName(static_cast<unsigned>(v)));
+            if (k.kind == FIELD_SOURCE)
+                source(k.key, static_cast<unsigned>(v));
+            else if (k.kind == FIELD_BUTTON)
+                text(k.key, INPUT_ButtonName(static_cast<unsigned>(v)));
             else
                 // 32-bit fields above 2^31 are written as their signed
                 // reading: the number reader gives back the same bits.
-                num(k.name, static_cast<int32_t>(v));
+                num(k.key, static_cast<int32_t>(v));
         }
     }
 };
@@ -1067,7 +975,7 @@ void write_top(Writer &w, const ModelRecord &m)
             file += sizeof ICON_DIR - 1;
         w.text("icon", file);
     }
-    if (m.type != MODELTYPE_HELI && m.type < count_of(model_type_names))
+    if (m.type != MODELTYPE_HELI && m.type < std::size(model_type_names))
         w.text("type", model_type_names[m.type]);
 }
 
@@ -1226,11 +1134,11 @@ void write_swash(Writer &w, const ModelRecord &m)
         return;
     w.header("swash");
     w.text("type", MIXER_SwashType(m.swash_type));
-    for (unsigned bit = 0; bit < count_of(swash_inv_keys); bit++) {
+    for (unsigned bit = 0; bit < std::size(swash_inv_keys); bit++) {
         if (m.swash_invert & (1u << bit))
             w.num(swash_inv_keys[bit], 1);
     }
-    for (unsigned i = 0; i < count_of(swash_mix_keys); i++) {
+    for (unsigned i = 0; i < std::size(swash_mix_keys); i++) {
         if (m.swashmix[i] != FRESH_SWASH_MIX)
             w.num(swash_mix_keys[i], m.swashmix[i]);
     }
@@ -1273,7 +1181,7 @@ void write_safety(Writer &w, const ModelRecord &m)
     w.header("safety");
     for (unsigned s = 0; s < NUM_SAFETY; s++) {
         unsigned req = m.safety[s];
-        if (req == SAFE_NONE || req >= count_of(safety_names))
+        if (req == SAFE_NONE || req >= std::size(safety_names))
             continue;
         char name[INPUT_NAME_SIZE];
         w.text(s == 0 ? "Auto" : INPUT_SourceNameReal(name, s), safety_names[req]);
@@ -1351,7 +1259,7 @@ struct NameCtx {
 int name_handler(void *user, const char *section, const char *key, const char *value)
 {
     NameCtx &c = *static_cast<NameCtx *>(user);
-    if (section[0] != '\0' || (strcasecmp(key, "name") != 0 && strcasecmp(key, "template") != 0))
+    if (section[0] != '\0' || (mapstrcasecmp(key, "name") != 0 && mapstrcasecmp(key, "template") != 0))
         return 1;
     strlcpy(c.name, value, c.size);
     c.found = true;
@@ -1369,21 +1277,13 @@ const ModelRecord &snapshot()
 
 }  // namespace
 
-int mapstrcasecmp(const char *s1, const char *s2)
+int CONFIG_SaveIfNeeded()
 {
-    auto fold = [](unsigned char c) -> int {
-        if (c == ' ')
-            return '_';
-        return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-    };
-    for (;; s1++, s2++) {
-        int a = fold(static_cast<unsigned char>(*s1));
-        int b = fold(static_cast<unsigned char>(*s2));
-        if (a != b)
-            return a - b;
-        if (a == 0)
-            return 0;
-    }
+    if (!CONFIG_TxLoaded())
+        return 1;
+    int model_ok = CONFIG_SaveModelIfNeeded();
+    int tx_ok = CONFIG_SaveTxIfNeeded();
+    return model_ok && tx_ok;
 }
 
 bool CONFIG_IsPlainFileName(const char *name, size_t size)
@@ -1540,7 +1440,7 @@ int CONFIG_GetCurrentModel()
 
 const char *CONFIG_GetIcon(unsigned type)
 {
-    return default_icons[type < count_of(default_icons) ? type : MODELTYPE_HELI];
+    return default_icons[type < std::size(default_icons) ? type : MODELTYPE_HELI];
 }
 
 const char *CONFIG_GetCurrentIcon()
@@ -1561,7 +1461,7 @@ int CONFIG_ParseIconName(char *dest, const char *file_name)
 
 unsigned CONFIG_ParseModelType(const char *name)
 {
-    int type = find_name(model_type_names, name);
+    int type = CONFIG_FindName(model_type_names, name);
     return type < 0 ? MODELTYPE_HELI : static_cast<unsigned>(type);
 }
 

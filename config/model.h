@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "config/fields.h"  // mapstrcasecmp, for the names of files
+
 enum {
     NUM_SOURCES = 59,  // source numbers 1..59 (0 = none)
     NUM_OUT_CHANNELS = 16,
@@ -88,13 +90,17 @@ enum ModelType : uint32_t { MODELTYPE_HELI = 0, MODELTYPE_PLANE = 1, MODELTYPE_M
 enum SwashType : uint32_t { SWASH_TYPE_NONE, SWASH_TYPE_120, SWASH_TYPE_120X, SWASH_TYPE_140, SWASH_TYPE_90 };
 enum MixerMode : uint32_t { MIXER_ADVANCED = 0, MIXER_STANDARD = 1 };
 
+// The two parts of ModelRecord::num_ppmin.
+constexpr uint8_t PPMIN_COUNT_MASK = 0x3F;
+constexpr unsigned PPMIN_MODE_SHIFT = 6;
+
 struct ModelRecord {
     uint32_t fixed_id;
     uint32_t type;
     uint32_t protocol;
     int16_t proto_opts[NUM_PROTO_OPTS];
     uint8_t num_channels;
-    uint8_t num_ppmin;  // bits 0..5 count, bits 6..7 ppmin_mode
+    uint8_t num_ppmin;  // bits 0..5 count, bits 6..7 ppmin_mode (masks below)
     uint16_t ppmin_centerpw;
     uint16_t ppmin_deltapw;
     uint8_t train_sw;
@@ -158,6 +164,11 @@ bool CONFIG_IsModelChanged();
 // Saves the current model when it changed; 0 when that save failed (the
 // model then still counts as changed, so the next save point retries).
 int CONFIG_SaveModelIfNeeded();
+// Every save point's save: the model and tx.ini, each only when it changed,
+// and nothing before the configuration was loaded (the records then hold
+// defaults that must not overwrite the user's files). 0 when a needed
+// write failed.
+int CONFIG_SaveIfNeeded();
 // Gives the current model the content of model 0, keeping its number.
 void CONFIG_ResetModel();
 // Merges "template/<file_name>" into the mixing part of the model. On a
@@ -182,9 +193,6 @@ unsigned CONFIG_ParseModelType(const char *name);
 // Reading stops there; nothing else is touched. 0 when there is none.
 int CONFIG_ReadModelName(const char *path, char *name, size_t size);
 
-// Names in files: letters match regardless of case, a blank matches an
-// underscore; 0 when both names match to their ends.
-int mapstrcasecmp(const char *s1, const char *s2);
 // True for a file name that names a file directly inside its folder: not
 // empty, no '/', '\\', "..", leading '.' or control character, and shorter
 // than `size`.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "config/fields.h"
 #include "config/file_writer.h"
 #include "config/hardware.h"
 #include "config/ini.h"
@@ -20,50 +21,42 @@ constexpr char TX_FILE[] = "tx.ini";
 constexpr char CALIBRATE[] = "calibrate";
 constexpr size_t CALIBRATE_LEN = sizeof(CALIBRATE) - 1;
 
-// A numeric setting of the file: its key and where it sits in the record.
-struct TxField {
-    const char *key;
-    uint16_t offset;
-    uint8_t size;
-};
-#define TX_FIELD(key, member)                                                                                \
-    {                                                                                                        \
-        key, offsetof(TransmitterRecord, member), sizeof(TransmitterRecord::member)                          \
-    }
+// The numeric settings, in the fields of the record (config/fields.h).
+#define TX_FIELD(kind, key, member) CONFIG_FIELD(TransmitterRecord, kind, member, key, 0)
 
 // Keys before any section, in the order they are written.
-constexpr TxField top_fields[] = {
-    TX_FIELD("current_model", current_model),
-    TX_FIELD("language", language),
-    TX_FIELD("music_shutdown", music_shutdown),
-    TX_FIELD("mode", mode),
-    TX_FIELD("brightness", brightness),
-    TX_FIELD("contrast", contrast),
-    TX_FIELD("volume", volume),
-    TX_FIELD("vibration", vibration),
-    TX_FIELD("power_alarm", power_alarm),
-    TX_FIELD("batt_alarm", batt_alarm),
-    TX_FIELD("batt_critical", batt_critical),
-    TX_FIELD("batt_warning_interval", batt_warning_interval),
-    TX_FIELD("splash_delay", splash_delay),
+constexpr FieldDesc top_fields[] = {
+    TX_FIELD(FIELD_U8, "current_model", current_model),
+    TX_FIELD(FIELD_U8, "language", language),
+    TX_FIELD(FIELD_U8, "music_shutdown", music_shutdown),
+    TX_FIELD(FIELD_S32, "mode", mode),
+    TX_FIELD(FIELD_U8, "brightness", brightness),
+    TX_FIELD(FIELD_U8, "contrast", contrast),
+    TX_FIELD(FIELD_U8, "volume", volume),
+    TX_FIELD(FIELD_U8, "vibration", vibration),
+    TX_FIELD(FIELD_U8, "power_alarm", power_alarm),
+    TX_FIELD(FIELD_U16, "batt_alarm", batt_alarm),
+    TX_FIELD(FIELD_U16, "batt_critical", batt_critical),
+    TX_FIELD(FIELD_U16, "batt_warning_interval", batt_warning_interval),
+    TX_FIELD(FIELD_U8, "splash_delay", splash_delay),
 };
-constexpr TxField dimmer_fields[] = {
-    TX_FIELD("timer", auto_dimmer.timer),
-    TX_FIELD("dimvalue", auto_dimmer.backlight),
+constexpr FieldDesc dimmer_fields[] = {
+    TX_FIELD(FIELD_U32, "timer", auto_dimmer.timer),
+    TX_FIELD(FIELD_U8, "dimvalue", auto_dimmer.backlight),
 };
-constexpr TxField countdown_fields[] = {
-    TX_FIELD("prealerttime", countdown_timer_settings.prealert_time),
-    TX_FIELD("prealertinterval", countdown_timer_settings.prealert_interval),
-    TX_FIELD("timeupinterval", countdown_timer_settings.timeup_interval),
+constexpr FieldDesc countdown_fields[] = {
+    TX_FIELD(FIELD_U32, "prealerttime", countdown_timer_settings.prealert_time),
+    TX_FIELD(FIELD_U16, "prealertinterval", countdown_timer_settings.prealert_interval),
+    TX_FIELD(FIELD_U16, "timeupinterval", countdown_timer_settings.timeup_interval),
 };
 #undef TX_FIELD
 
 struct FieldGroup {
-    const TxField *fields;
+    const FieldDesc *fields;
     size_t count;
 };
 template <size_t N>
-constexpr FieldGroup group(const TxField (&fields)[N])
+constexpr FieldGroup group(const FieldDesc (&fields)[N])
 {
     return {fields, N};
 }
@@ -94,51 +87,18 @@ constexpr UnitBit unit_bits[] = {
 uint32_t tx_crc;
 bool tx_loaded;
 
-uint8_t *record_bytes()
-{
-    return reinterpret_cast<uint8_t *>(&Transmitter);
-}
-
 uint32_t record_crc()
 {
     return Crc(&Transmitter, sizeof(Transmitter));
 }
 
-// Stores the low bytes of `value`: values are kept as read, cut to the
-// field's width.
-void store_field(const TxField &f, long long value)
-{
-    uint8_t u8 = static_cast<uint8_t>(value);
-    uint16_t u16 = static_cast<uint16_t>(value);
-    uint32_t u32 = static_cast<uint32_t>(value);
-    const void *src = f.size == 1   ? static_cast<const void *>(&u8)
-                      : f.size == 2 ? static_cast<const void *>(&u16)
-                                    : static_cast<const void *>(&u32);
-    memcpy(record_bytes() + f.offset, src, f.size);
-}
-
-uint32_t load_field(const TxField &f)
-{
-    uint8_t u8;
-    uint16_t u16;
-    uint32_t u32;
-    switch (f.size) {
-    case 1: memcpy(&u8, record_bytes() + f.offset, 1); return u8;
-    case 2: memcpy(&u16, record_bytes() + f.offset, 2); return u16;
-    default: memcpy(&u32, record_bytes() + f.offset, 4); return u32;
-    }
-}
-
 // 1 when `key` names a field of the group (and stores the value).
 int set_field(FieldGroup g, const char *key, const char *value)
 {
-    for (size_t i = 0; i < g.count; i++) {
-        if (strcasecmp(key, g.fields[i].key) == 0) {
-            store_field(g.fields[i], ini_number(value, 10));
-            return 1;
-        }
-    }
-    return 0;
+    const FieldDesc *f = CONFIG_FindField(g.fields, g.count, key);
+    if (f)
+        CONFIG_ReadField(&Transmitter, *f, value);
+    return f != nullptr;
 }
 
 int set_calibration(const char *number, const char *key, const char *value)
@@ -151,7 +111,7 @@ int set_calibration(const char *number, const char *key, const char *value)
     StickCalibrate &c = Transmitter.calibration[n - 1];
     uint16_t *entries[] = {&c.max, &c.min, &c.zero};
     for (size_t i = 0; i < 3; i++) {
-        if (strcasecmp(key, calibration_keys[i]) == 0) {
+        if (mapstrcasecmp(key, calibration_keys[i]) == 0) {
             *entries[i] = static_cast<uint16_t>(ini_number(value, 10));
             return 1;
         }
@@ -162,8 +122,8 @@ int set_calibration(const char *number, const char *key, const char *value)
 int set_unit(const char *key, const char *value)
 {
     for (const UnitBit &u : unit_bits) {
-        if (strcasecmp(key, u.key) == 0) {
-            if (strcasecmp(value, u.on_text) == 0)
+        if (mapstrcasecmp(key, u.key) == 0) {
+            if (mapstrcasecmp(value, u.on_text) == 0)
                 Transmitter.telem |= u.bit;
             return 1;
         }
@@ -175,23 +135,26 @@ int tx_handler(void *, const char *section, const char *key, const char *value)
 {
     if (section[0] == 0)
         return set_field(group(top_fields), key, value);
-    if (strncasecmp(section, CALIBRATE, CALIBRATE_LEN) == 0 && section[CALIBRATE_LEN])
+    if (CONFIG_HasPrefix(section, CALIBRATE) && section[CALIBRATE_LEN])
         return set_calibration(section + CALIBRATE_LEN, key, value);
     for (const TxSection &s : number_sections) {
-        if (strcasecmp(section, s.name) == 0)
+        if (mapstrcasecmp(section, s.name) == 0)
             return set_field(s.group, key, value);
     }
-    if (strcasecmp(section, "telemetry") == 0)
+    if (mapstrcasecmp(section, "telemetry") == 0)
         return set_unit(key, value);
     return 0;
 }
 
-bool write_fields(FILE *f, FieldGroup g, bool is_signed)
+// Signed fields as signed numbers, the others unsigned.
+bool write_fields(FILE *f, FieldGroup g)
 {
     for (size_t i = 0; i < g.count; i++) {
-        uint32_t v = load_field(g.fields[i]);
-        bool ok = is_signed ? tfp_fprintf_checked(f, "%s=%d\n", g.fields[i].key, static_cast<int32_t>(v))
-                            : tfp_fprintf_checked(f, "%s=%u\n", g.fields[i].key, v);
+        const FieldDesc &field = g.fields[i];
+        int64_t v = CONFIG_LoadField(&Transmitter, field);
+        bool ok = field.kind == FIELD_S32
+                      ? tfp_fprintf_checked(f, "%s=%d\n", field.key, static_cast<int32_t>(v))
+                      : tfp_fprintf_checked(f, "%s=%u\n", field.key, static_cast<uint32_t>(v));
         if (!ok)
             return false;
     }
@@ -200,7 +163,7 @@ bool write_fields(FILE *f, FieldGroup g, bool is_signed)
 
 int write_tx_body(FILE *f, void *)
 {
-    if (!write_fields(f, group(top_fields), true))
+    if (!write_fields(f, group(top_fields)))
         return 0;
     for (int n = 0; n < NUM_CALIBRATED_INPUTS; n++) {
         const StickCalibrate &c = Transmitter.calibration[n];
@@ -213,7 +176,7 @@ int write_tx_body(FILE *f, void *)
         }
     }
     for (const TxSection &s : number_sections) {
-        if (!tfp_fprintf_checked(f, "[%s]\n", s.name) || !write_fields(f, s.group, false))
+        if (!tfp_fprintf_checked(f, "[%s]\n", s.name) || !write_fields(f, s.group))
             return 0;
     }
     if (!tfp_fprintf_checked(f, "[%s]\n", "telemetry"))

@@ -16,7 +16,8 @@ struct GlyphArt {
 };
 
 // In glyph code order; the font builder checks that every code of the
-// overlay's ranges has exactly one picture.
+// overlay's ranges has exactly one picture. Kept as drawn, one row a line.
+// clang-format off
 constexpr GlyphArt glyph_art[] = {
     {0,  // digit 0, also serves as capital O
      {"............",
@@ -1674,3 +1675,4 @@ constexpr GlyphArt glyph_art[] = {
       "............",
       "............"}},
 };
+// clang-format on

@@ -3,6 +3,7 @@
 // doubles each picture with the Scale2x rule, which turns the stair steps
 // of diagonals and round strokes into smooth edges instead of blocks.
 #include <cstddef>
+#include <iterator>
 
 #include "display/font_art.h"
 #include "display/lcd.h"
@@ -10,8 +11,8 @@
 namespace {
 
 constexpr uint16_t font_ranges[][2] = {{0, 42}, {59, 63}, {80, 111}, {114, 118}, {124, 125}};
-constexpr int NUM_RANGES = sizeof(font_ranges) / sizeof(font_ranges[0]);
-constexpr int NUM_GLYPHS = sizeof(glyph_art) / sizeof(glyph_art[0]);
+constexpr int NUM_RANGES = std::size(font_ranges);
+constexpr int NUM_GLYPHS = std::size(glyph_art);
 constexpr size_t OFFSETS_START = 1 + 4 * (NUM_RANGES + 1);
 constexpr size_t GLYPHS_START = OFFSETS_START + 3 * (NUM_GLYPHS + 1);
 

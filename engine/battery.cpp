@@ -34,8 +34,7 @@ uint8_t BATTERY_Check()
 
     if (voltage < Transmitter.batt_critical && !(warned & BATTERY_CRITICAL)) {
         PAGE_Test();
-        CONFIG_SaveModelIfNeeded();
-        CONFIG_SaveTxIfNeeded();
+        CONFIG_SaveIfNeeded();
         SPI_FlashBlockWriteEnable(0);
         warned |= BATTERY_CRITICAL;
         PAGE_ShowLowBattDialog();

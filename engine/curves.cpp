@@ -1,5 +1,7 @@
 #include "engine/curves.h"
 
+#include <iterator>
+
 #include "platform/printf.h"
 
 namespace {
@@ -11,7 +13,7 @@ constexpr const char *curve_names[] = {
     "1-to-1",   "Fixed",   "Min/Max", "Zero/Max", "> 0",     "< 0",      "ABSVAL",   "EXPO",
     "Deadband", "3 Point", "5 Point", "7 Point",  "9 Point", "11 Point", "13 Point",
 };
-static_assert(sizeof(curve_names) / sizeof(curve_names[0]) == CURVE_MAX + 1);
+static_assert(std::size(curve_names) == CURVE_MAX + 1);
 
 int32_t clamp(int32_t v, int32_t lo, int32_t hi)
 {

@@ -1,6 +1,7 @@
 #include "engine/inputs.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "config/model.h"
 #include "config/tx.h"
@@ -22,7 +23,7 @@ constexpr InputDesc tx_inputs[] = {
     {"MIX", 1},   {"MIX", 2},  {"GEAR", 0}, {"GEAR", 1},  {"AIL DR", 0}, {"AIL DR", 1}, {"SW A", 0},
     {"SW A", 1},  {"SW A", 2}, {"SW B", 0}, {"SW B", 1},  {"SW B", 2},
 };
-static_assert(sizeof(tx_inputs) / sizeof(tx_inputs[0]) == NUM_TX_INPUTS + 1);
+static_assert(std::size(tx_inputs) == NUM_TX_INPUTS + 1);
 
 // Names that older model files used for switches this transmitter calls
 // differently.
@@ -131,7 +132,7 @@ const char *INPUT_SourceNameAbbrevSwitchReal(char *str, unsigned src)
 
 const char *INPUT_MapSourceName(unsigned idx, unsigned *src)
 {
-    if (idx >= sizeof(source_aliases) / sizeof(source_aliases[0]))
+    if (idx >= std::size(source_aliases))
         return nullptr;
     *src = source_aliases[idx].src;
     return source_aliases[idx].name;
@@ -139,7 +140,7 @@ const char *INPUT_MapSourceName(unsigned idx, unsigned *src)
 
 const char *INPUT_ButtonName(unsigned button)
 {
-    return button < sizeof(button_names) / sizeof(button_names[0]) ? button_names[button] : "";
+    return button < std::size(button_names) ? button_names[button] : "";
 }
 
 int INPUT_SwitchPos(unsigned src)

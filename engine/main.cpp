@@ -12,6 +12,7 @@
 #include "engine/misc.h"
 #include "engine/mixer.h"
 #include "engine/music.h"
+#include "engine/power_off.h"
 #include "engine/timer.h"
 #include "gui/gui.h"
 #include "pages/pages.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr uint32_t ENTER_BUTTON_MASK = 1u << 12;
 constexpr uint32_t SHUTDOWN_TUNE_MS = 700;
 
 bool video_on;
@@ -57,13 +57,13 @@ void Init()
     PPMin_TIM_Init();
 }
 
-void firmware_main()
+void MAIN_Run()
 {
     Init();
     if (PWR_CheckPowerSwitch())
         PWR_Shutdown();
     LCD_Clear(0);
-    if ((ScanButtons() & ENTER_BUTTON_MASK) || !FS_Mount(nullptr, "")) {
+    if ((ScanButtons() & BUTTON_Mask(BUT_ENTER)) || !FS_Mount(nullptr, "")) {
         LCD_DrawUSBLogo(24, 12);
         USB_Connect();
         LCD_Clear(0);
@@ -111,7 +111,7 @@ void EventLoop()
     priority_ready.fetch_and(static_cast<uint8_t>(~MEDIUM_PRIORITY_MSK));
 
     if (PWR_CheckPowerSwitch()) {
-        save_for_power_off();
+        MAIN_SaveForPowerOff();
         if (Transmitter.music_shutdown) {
             MUSIC_Play(MUSIC_SHUTDOWN);
             wait_ms(SHUTDOWN_TUNE_MS);
@@ -136,12 +136,11 @@ void EventLoop()
     }
 }
 
-void save_for_power_off()
+void MAIN_SaveForPowerOff()
 {
     if (CONFIG_TxLoaded() && !(BATTERY_Check() & BATTERY_CRITICAL)) {
         PAGE_Test();
-        CONFIG_SaveModelIfNeeded();
-        CONFIG_SaveTxIfNeeded();
+        CONFIG_SaveIfNeeded();
     }
 }
 

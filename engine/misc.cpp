@@ -4,10 +4,9 @@
 #include <climits>
 #include <cstdio>
 
-#include "config/model.h"
-#include "config/tx.h"
-#include "engine/main.h"
-#include "pages/pages.h"
+#include "engine/buttons.h"
+#include "engine/power_off.h"
+#include "pages/page_text.h"
 #include "platform/clock.h"
 #include "platform/emu.h"
 #include "platform/stubs.h"
@@ -15,7 +14,6 @@
 namespace {
 
 constexpr uint32_t CRC_POLY = 0xEDB88320u;
-constexpr uint32_t ENTER_BUTTON_MASK = 1u << 12;
 constexpr size_t TEMPSTRING_COPY_SIZE = 400;
 
 struct CrcTable {
@@ -50,7 +48,7 @@ uint32_t rand_seed = 0xB2C54A2Fu;
 // critical battery, which has saved already), then power off.
 [[noreturn]] void power_off_from_wait()
 {
-    save_for_power_off();
+    MAIN_SaveForPowerOff();
     PWR_Shutdown();
 }
 
@@ -62,7 +60,7 @@ void wait_press_release(bool pressed)
         CLOCK_ResetWatchdog();
         if (PWR_CheckPowerSwitch())
             power_off_from_wait();
-        if (((ScanButtons() & ENTER_BUTTON_MASK) != 0) == pressed)
+        if (((ScanButtons() & BUTTON_Mask(BUT_ENTER)) != 0) == pressed)
             return;
         PWR_Sleep();
     }

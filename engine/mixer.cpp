@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "config/tx.h"
 #include "engine/buttons.h"
@@ -56,12 +57,12 @@ int32_t source_value(const volatile int32_t *r, unsigned src)
 
 unsigned ppm_mode()
 {
-    return Model.num_ppmin >> 6;
+    return Model.num_ppmin >> PPMIN_MODE_SHIFT;
 }
 
 unsigned ppm_count()
 {
-    return Model.num_ppmin & 0x3F;
+    return Model.num_ppmin & PPMIN_COUNT_MASK;
 }
 
 // The PPM input that drives `target` (a stick source in stick mode, an
@@ -108,7 +109,7 @@ void apply_beep(Mixer *m, int64_t threshold, int64_t d, int64_t p)
     bool crossed = (p < threshold && threshold < d) || (p > threshold && threshold > d);
     if (!m->beep_lock && (crossed || abs64(threshold - d) <= 10)) {
         m->beep_lock = 1;
-        start_tone(BEEP_FREQ, BEEP_MS);
+        MIXER_Beep();
     }
 }
 
@@ -184,6 +185,11 @@ void trim_tone(int old_value, int value, int increment)
 const Limit zero_limit{};
 
 }  // namespace
+
+void MIXER_Beep()
+{
+    start_tone(BEEP_FREQ, BEEP_MS);
+}
 
 // ---------------------------------------------------------------- a pass
 
@@ -559,7 +565,7 @@ const char *MIXER_TemplateName(unsigned tmpl)
 const char *MIXER_SwashType(unsigned type)
 {
     static constexpr const char *names[] = {"None", "120", "120X", "140", "90"};
-    return type < sizeof names / sizeof names[0] ? names[type] : "";
+    return type < std::size(names) ? names[type] : "";
 }
 
 // ------------------------------------------------------------------ trims

@@ -81,6 +81,10 @@ extern volatile uint8_t ppmSync;
 
 // A pass and its stages.
 void MIXER_Init();
+// The short beep (3951 Hz, 100 ms, at the transmitter's volume) of the beep
+// mixer, also sounded when telemetry values are reset. Safe from the
+// interrupt.
+void MIXER_Beep();
 void MIXER_CalcChannels();
 void MIXER_UpdateRawInputs();
 void MIXER_EvalMixers(volatile int32_t *raw);

@@ -1,5 +1,7 @@
 #include "pages/pages.h"
 
+#include "pages/demo_screen.h"
+
 char tempstring[416];
 
 namespace {
@@ -44,8 +46,14 @@ const char *PAGE_GetName(unsigned id)
     return id < PAGE_COUNT ? page_names[id] : "";
 }
 
-void PAGE_Init() {}
-void PAGE_Event() {}
+void PAGE_Init()
+{
+    PAGE_DemoInit();
+}
+void PAGE_Event()
+{
+    PAGE_DemoEvent();
+}
 void PAGE_Test() {}
 void PAGE_ShowLowBattDialog() {}
 void PAGE_ShowTelemetryAlarm() {}

@@ -1,8 +1,7 @@
 // The page framework.
 #pragma once
 
-// Shared text buffer in which pages format the texts their labels show.
-extern char tempstring[416];
+#include "pages/page_text.h"
 
 void PAGE_Init();
 void PAGE_Event();

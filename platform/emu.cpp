@@ -235,12 +235,8 @@ const char *EMU_InputFieldLabel(char *buf, int field)
 
 void EMU_CloseWindow(bool save)
 {
-    // Before the configuration was loaded there is nothing worth saving, and
-    // the records hold defaults that must not overwrite the user's files.
-    if (save && CONFIG_TxLoaded()) {
-        CONFIG_SaveModelIfNeeded();
-        CONFIG_SaveTxIfNeeded();
-    }
+    if (save)
+        CONFIG_SaveIfNeeded();
     HOST_Exit(0);
 }
 
@@ -352,7 +348,6 @@ void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, int direc
         gui.y = static_cast<uint16_t>(y1);
         gui.dir = -1;
     }
-    HOST_PumpEvents();
 }
 
 void LCD_DrawPixel(uint16_t colour)
@@ -381,6 +376,8 @@ void LCD_DrawStop()
     changed = 1;
 }
 
+// Window events are dispatched here, once per refresh (through the
+// repaint), not at every drawn character.
 void LCD_ForceUpdate()
 {
     if (changed) {

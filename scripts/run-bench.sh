@@ -3,6 +3,8 @@
 set -euo pipefail
 build="$1"
 [ -x "$build/bench/tavrolin-bench" ] && "$build/bench/tavrolin-bench"
+[ -x "$build/bench/gui-window-bench" ] && command -v Xvfb >/dev/null &&
+  bash "$(dirname "$0")/../bench/gui-window.sh" "$build/bench/gui-window-bench"
 [ -x "$build/bench/tick-probe" ] && "$build/bench/tick-probe" 10
 [ -x "$build/tavrolin-emu" ] && bash "$(dirname "$0")/../bench/idle-cpu.sh" "$build/tavrolin-emu"
 bash "$(dirname "$0")/../bench/sim-speed.sh" "$build/tavrolin-sim"

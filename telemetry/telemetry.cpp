@@ -1,7 +1,10 @@
 #include "telemetry/telemetry.h"
 
+#include <iterator>
+
 #include "config/model.h"
 #include "config/tx.h"
+#include "engine/mixer.h"
 #include "engine/music.h"
 #include "pages/pages.h"
 #include "platform/clock.h"
@@ -12,11 +15,11 @@
 
 TelemetryRecord Telemetry;
 
+namespace {
+
 // Ids updated in the previous 5 s window; the alarm cycle moves
 // Telemetry.updated here.
-static uint32_t last_updated[2];
-
-namespace {
+uint32_t last_updated[2];
 
 enum Display : uint8_t {
     SHOW_NONE,
@@ -133,7 +136,7 @@ constexpr Layout layouts[] = {
 static_assert(layout_of(dove_values, false).count == TELEM_DOVE_LAST);
 static_assert(layout_of(dsm_values, false).count == TELEM_DSM_LAST);
 static_assert(layout_of(frsky_values, true).count == TELEM_FRSKY_LAST);
-static_assert(sizeof(gps_values) / sizeof(gps_values[0]) == TELEM_NUM_IDS - TELEM_GPS_LAT);
+static_assert(std::size(gps_values) == TELEM_NUM_IDS - TELEM_GPS_LAT);
 
 const Layout &current_layout()
 {
@@ -404,8 +407,7 @@ int TELEMETRY_IsUpdated(unsigned id)
 void TELEMETRY_ResetValues()
 {
     PROTOCOL_ResetTelemetry();
-    SOUND_SetFrequency(3951, Transmitter.volume * 10u);
-    SOUND_StartWithoutVibrating(100, nullptr);
+    MIXER_Beep();
 }
 
 namespace {

@@ -2,5 +2,5 @@
 
 int main()
 {
-    firmware_main();
+    MAIN_Run();
 }

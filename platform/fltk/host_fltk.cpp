@@ -46,7 +46,7 @@ void take_stop_request()
 
 uint32_t HOST_Millis()
 {
-    return itimer_millis();
+    return ITIMER_Millis();
 }
 
 int64_t HOST_UnixSeconds()
@@ -56,42 +56,42 @@ int64_t HOST_UnixSeconds()
 
 bool HOST_StartInterrupt(void (*isr)(), uint32_t first_due_ms)
 {
-    return itimer_start(isr, first_due_ms);
+    return ITIMER_Start(isr, first_due_ms);
 }
 
 void HOST_ArmInterrupt(uint32_t due_ms)
 {
-    itimer_arm(due_ms);
+    ITIMER_Arm(due_ms);
 }
 
 void HOST_StopInterrupt()
 {
-    itimer_stop();
+    ITIMER_Stop();
 }
 
 void HOST_MaskInterrupt()
 {
-    itimer_mask();
+    ITIMER_Mask();
 }
 
 void HOST_UnmaskInterrupt()
 {
-    itimer_unmask();
+    ITIMER_Unmask();
 }
 
 void HOST_SleepForEvents(uint32_t max_ms)
 {
     // Fl::wait returns at every interrupt signal; keep waiting until the
     // time is over or a window event was handled.
-    uint32_t start = itimer_millis();
-    unsigned handled = window_events_handled();
+    uint32_t start = ITIMER_Millis();
+    unsigned handled = WINDOW_EventsHandled();
     for (;;) {
-        int32_t left = static_cast<int32_t>(max_ms - (itimer_millis() - start));
+        int32_t left = static_cast<int32_t>(max_ms - (ITIMER_Millis() - start));
         if (left <= 0)
             return;
         Fl::wait(left / 1000.0);
         take_stop_request();
-        if (window_events_handled() != handled || stop_requested)
+        if (WINDOW_EventsHandled() != handled || stop_requested)
             return;
     }
 }
@@ -112,12 +112,12 @@ void HOST_WaitForInterrupt()
 void HOST_BuildWindow()
 {
     catch_stop_signals();
-    window_build();
+    WINDOW_Build();
 }
 
 void HOST_ScreenChanged()
 {
-    window_screen_changed();
+    WINDOW_ScreenChanged();
 }
 
 // Nothing leaves the window's radio: the exchange echoes the byte sent.
@@ -140,7 +140,7 @@ void HOST_UsbReport(const uint8_t *, unsigned) {}
 
 void HOST_Exit(int status)
 {
-    itimer_stop();
+    ITIMER_Stop();
     SOUND_Shutdown();
     exit(status);
 }

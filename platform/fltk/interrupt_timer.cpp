@@ -56,12 +56,12 @@ void block(int how)
 
 }  // namespace
 
-uint32_t itimer_millis()
+uint32_t ITIMER_Millis()
 {
     return static_cast<uint32_t>(monotonic_ns() / 1000000);
 }
 
-bool itimer_start(void (*isr)(), uint32_t first_due_ms)
+bool ITIMER_Start(void (*isr)(), uint32_t first_due_ms)
 {
     signal_number = SIGRTMIN;
     handler = isr;
@@ -78,11 +78,11 @@ bool itimer_start(void (*isr)(), uint32_t first_due_ms)
     if (timer_create(CLOCK_MONOTONIC, &sev, &timer) != 0)
         return false;
     timer_created = true;
-    itimer_arm(first_due_ms);
+    ITIMER_Arm(first_due_ms);
     return true;
 }
 
-void itimer_arm(uint32_t due_ms)
+void ITIMER_Arm(uint32_t due_ms)
 {
     if (!timer_created || (next_expiry_known && due_ms == next_expiry))
         return;
@@ -103,7 +103,7 @@ void itimer_arm(uint32_t due_ms)
     }
 }
 
-void itimer_stop()
+void ITIMER_Stop()
 {
     if (timer_created) {
         block(SIG_BLOCK);
@@ -113,21 +113,21 @@ void itimer_stop()
     handler = nullptr;
 }
 
-void itimer_mask()
+void ITIMER_Mask()
 {
     if (mask_depth == 0)
         block(SIG_BLOCK);
     mask_depth = mask_depth + 1;
 }
 
-void itimer_unmask()
+void ITIMER_Unmask()
 {
     mask_depth = mask_depth - 1;
     if (mask_depth == 0)
         block(SIG_UNBLOCK);
 }
 
-uint32_t itimer_runs()
+uint32_t ITIMER_Runs()
 {
     return runs.load(std::memory_order_relaxed);
 }

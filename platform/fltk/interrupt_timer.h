@@ -6,12 +6,12 @@
 #pragma once
 #include <cstdint>
 
-uint32_t itimer_millis();
+uint32_t ITIMER_Millis();
 // Creates the timer; `isr` first runs at `first_due_ms`. False on failure.
-bool itimer_start(void (*isr)(), uint32_t first_due_ms);
-void itimer_arm(uint32_t due_ms);
-void itimer_stop();
-void itimer_mask();
-void itimer_unmask();
+bool ITIMER_Start(void (*isr)(), uint32_t first_due_ms);
+void ITIMER_Arm(uint32_t due_ms);
+void ITIMER_Stop();
+void ITIMER_Mask();
+void ITIMER_Unmask();
 // Count of handler runs (read by waits that poll for the next one).
-uint32_t itimer_runs();
+uint32_t ITIMER_Runs();

@@ -120,7 +120,7 @@ void close_window(Fl_Widget *, void *)
 
 }  // namespace
 
-void window_build()
+void WINDOW_Build()
 {
     Fl::visual(FL_RGB);
     main_window = new mywin(WINDOW_WIDTH, WINDOW_HEIGHT);
@@ -148,7 +148,7 @@ void window_build()
     Fl::check();
 }
 
-void window_screen_changed()
+void WINDOW_ScreenChanged()
 {
     if (image) {
         image->redraw();
@@ -156,7 +156,7 @@ void window_screen_changed()
     }
 }
 
-unsigned window_events_handled()
+unsigned WINDOW_EventsHandled()
 {
     return events_handled;
 }

@@ -1,7 +1,9 @@
 // The emulator window: screen image, input and channel fields, key map.
 #pragma once
 
-void window_build();
-void window_screen_changed();
+// Builds the window and its fields once, at start-up.
+void WINDOW_Build();
+// Shows the new screen image.
+void WINDOW_ScreenChanged();
 // Number of window events handled so far (PWR_Sleep returns after one).
-unsigned window_events_handled();
+unsigned WINDOW_EventsHandled();

@@ -231,7 +231,7 @@ void SIM_Boot()
     SIM_Reset(0);
     lockstep = true;
     firmware_turn = true;
-    std::thread([] { firmware_main(); }).detach();
+    std::thread([] { MAIN_Run(); }).detach();
     {
         std::unique_lock<std::mutex> lock(baton);
         turn_changed.wait(lock, [] { return !firmware_turn; });

@@ -4,7 +4,7 @@
 //  - inline (unit tests): firmware functions are called directly; the
 //    platform's waits advance virtual time themselves, running the
 //    interrupt at each millisecond it is armed for.
-//  - lock-step (tavrolin-sim): SIM_Boot runs firmware_main on a thread of
+//  - lock-step (tavrolin-sim): SIM_Boot runs MAIN_Run on a thread of
 //    its own, and the runner advances time with SIM_Advance. Only one of
 //    the two threads runs at any moment; the interrupt runs on the
 //    runner's thread while the firmware is parked in a wait, exactly

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "display/lcd.h"
@@ -222,7 +223,7 @@ TEST_F(DisplayThemeTest, ShippedTheme)
         &Display.normalbox, &Display.normalboxneg, &Display.section,     &Display.textsel,
         &Display.button,
     };
-    for (size_t i = 0; i < sizeof(styles) / sizeof(styles[0]); i++) {
+    for (size_t i = 0; i < std::size(styles); i++) {
         SCOPED_TRACE(::testing::Message() << "style " << i);
         EXPECT_TRUE(styles[i]->font == FONT_NORMAL || styles[i]->font == FONT_BIG);
         EXPECT_NE(styles[i]->font_color, 0);

@@ -81,8 +81,9 @@ shot ch3_2 "$ch3"
 same ch3_1 ch3_2 || fail "the trim kept moving after its key was released"
 
 # The screen image equals the headless runner's picture, when it has one.
+# The screen shows the channels: the runner clicks the same trim.
 shot screen "288x216+0+72"
-if printf 'wait 1500\npng %s\n' "$work/sim.png" | "$sim" --root "$work/root" >/dev/null 2>&1; then
+if printf 'wait 1500\nkey E\nwait 1000\npng %s\n' "$work/sim.png" | "$sim" --root "$work/root" >/dev/null 2>&1; then
   convert "$work/sim.png" "$work/sim-rgb.png"
   same screen sim-rgb || fail "the window's screen differs from tavrolin-sim's"
 fi

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST_F(InputTest, AliasAndButtonNames)
                              "TRIMLH+", "TRIMRH-", "TRIMRH+", "Left",    "Right",   "Down",
                              "Up",      "Enter",   "Exit",    "",        ""};
     const unsigned numbers[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 255};
-    for (unsigned i = 0; i < sizeof(numbers) / sizeof(numbers[0]); i++)
+    for (unsigned i = 0; i < std::size(numbers); i++)
         EXPECT_EQ(std::string(buttons[i]), INPUT_ButtonName(numbers[i])) << numbers[i];
 }
 

@@ -10,11 +10,12 @@
 #include "config/tx.h"
 #include "engine/mixer.h"
 #include "platform/clock.h"
-#include "platform/emu.h"
+#include "platform/emu_state.h"
 #include "platform/host.h"
 #include "platform/sim/sim.h"
 #include "protocol/protocol.h"
 #include "telemetry/telemetry.h"
+#include "tests/support/saved_records.h"
 
 class ProtocolClockTest : public ::testing::Test {
 protected:
@@ -22,9 +23,6 @@ protected:
 
     void SetUp() override
     {
-        saved_model_ = Model;
-        saved_tx_ = Transmitter;
-        saved_telem_ = Telemetry;
         saved_gui_ = gui;
         for (unsigned i = 0; i < NUM_RAW; i++)
             saved_raw_[i] = raw[i];
@@ -51,9 +49,7 @@ protected:
             PROTOCOL_ReplaceHandler(id, nullptr);
         CLOCK_StopTimer();
         HOST_StopInterrupt();
-        Model = saved_model_;
-        Transmitter = saved_tx_;
-        Telemetry = saved_telem_;
+        saved_.restore();
         gui = saved_gui_;
         for (unsigned i = 0; i < NUM_RAW; i++)
             raw[i] = saved_raw_[i];
@@ -79,9 +75,7 @@ protected:
 
     static bool timer_running() { return (timer_enable & TIMER_ENABLE_MSK) != 0; }
 
-    ModelRecord saved_model_;
-    TransmitterRecord saved_tx_;
-    TelemetryRecord saved_telem_;
+    SavedRecords saved_;
     EmuState saved_gui_;
     int32_t saved_raw_[NUM_RAW];
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ TEST_F(RegistryTest, NamesAllFiftyNineIds)
         "Q303",   "GW008",    "DM002",   "Bugs3Mini", "E012",    "E015",   "NCC1701",  "V911S",  "GD00X",
         "LOLI",   "E016H",    "V761",    "PPM",       "USBHID",
     };
-    static_assert(sizeof(names) / sizeof(names[0]) == 59);
+    static_assert(std::size(names) == 59);
     for (unsigned id = 0; id < 59; id++) {
         EXPECT_STREQ(PROTOCOL_GetName(id), names[id]) << id;
         EXPECT_STREQ(ProtocolNames[id], names[id]) << id;

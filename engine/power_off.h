@@ -1,0 +1,8 @@
+// The save every power-off makes, for the waits that can power off.
+#pragma once
+
+// Saves what changed, as every power-off does: the page's range test ends,
+// then the model and tx.ini are saved when they changed; nothing once the
+// battery is critical (it saved then) or before the configuration was
+// loaded. Defined by the main loop (engine/main.cpp).
+void MAIN_SaveForPowerOff();
