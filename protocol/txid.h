@@ -1,5 +1,6 @@
-// The transmitter id of the modules that derive it from the platform serial
-// number (the FrSky family and AFHDS-2A): one generator, one fixed seed.
+// Transmitter ids drawn from the shared LFSR generator: from the platform
+// serial number (the FrSky family and AFHDS-2A), or from the model's fixed
+// id alone (Hubsan4, Joysway).
 #pragma once
 #include <cstdint>
 
@@ -14,3 +15,8 @@ uint32_t PROTOCOL_TxIdSerialState();
 // byte first), then one more step with 0; the result is the 32-bit id
 // value. Interrupt-safe.
 uint32_t PROTOCOL_DeriveTxId();
+
+// rand32_r from the shared generator's power-on state (RAND_SEED_START) over
+// the model's fixed id when it is set (least significant byte first), then
+// four steps with 0; the final state. Interrupt-safe.
+uint32_t PROTOCOL_DeriveFixedIdSeed();
