@@ -183,8 +183,8 @@ void build_data_packet()
     const uint8_t fmt = format();
     p[0] = fmt == FMT_X16_AH || fmt == FMT_IRDRONE ? 0xA6 : 0xA5;
     p[1] = st.analogaux ? static_cast<uint8_t>(scale_channel(12, 0, 255)) : 0xFA;
-    p[2] = static_cast<uint8_t>((on(5) ? 0x08 : 0) | (on(6) ? 0x20 : 0) | (on(7) ? 0x10 : 0) | (on(8) ? 0x02 : 0) |
-                                (on(9) ? 0x01 : 0));
+    p[2] = static_cast<uint8_t>((on(5) ? 0x08 : 0) | (on(6) ? 0x20 : 0) | (on(7) ? 0x10 : 0) |
+                                (on(8) ? 0x02 : 0) | (on(9) ? 0x01 : 0));
     p[3] = static_cast<uint8_t>((on(4) ? 0x80 : 0) | (on(10) ? 0x20 : 0) | (on(11) ? 0x04 : 0));
     put_stick(p + 4, scale_channel(0, 1023, 0));
     put_stick(p + 6, scale_channel(1, 0, 1023));

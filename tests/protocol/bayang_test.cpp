@@ -97,8 +97,8 @@ Bytes data_packet(const Ref &r, unsigned format, bool analog)
     Bytes p(15, 0);
     p[0] = format == X16_AH || format == IRDRONE ? 0xA6 : 0xA5;
     p[1] = analog ? static_cast<uint8_t>(scaled(12, 0, 255)) : 0xFA;
-    p[2] = static_cast<uint8_t>((on(5) ? 0x08 : 0) | (on(6) ? 0x20 : 0) | (on(7) ? 0x10 : 0) | (on(8) ? 0x02 : 0) |
-                                (on(9) ? 0x01 : 0));
+    p[2] = static_cast<uint8_t>((on(5) ? 0x08 : 0) | (on(6) ? 0x20 : 0) | (on(7) ? 0x10 : 0) |
+                                (on(8) ? 0x02 : 0) | (on(9) ? 0x01 : 0));
     p[3] = static_cast<uint8_t>((on(4) ? 0x80 : 0) | (on(10) ? 0x20 : 0) | (on(11) ? 0x04 : 0));
     stick(&p[4], scaled(0, 1023, 0));
     stick(&p[6], scaled(1, 0, 1023));
@@ -208,7 +208,8 @@ TEST_F(BayangTest, DataPacketsOfEveryFormatAtCentredAndExtremeSticks)
     for (unsigned format = REGULAR; format <= H8S_3D; format++) {
         for (bool analog : {false, true}) {
             for (uint32_t id : {4660u, 3000000001u}) {
-                SCOPED_TRACE(testing::Message() << "format " << format << " analog " << analog << " id " << id);
+                SCOPED_TRACE(testing::Message()
+                             << "format " << format << " analog " << analog << " id " << id);
                 set_options(format, false, analog);
                 Model.fixed_id = id;
                 const Ref r = reference(id, format);
@@ -348,12 +349,12 @@ TEST_F(BayangTest, TelemetryFillsTheDsmLayout)
         int32_t counter;
     };
     const Row rows[] = {
-        {telemetry_packet({0, 0, 0x04, 0xB0, 0x03, 0x20, 7, 0x12, 0x34}), 0x4B0, 0x320, 14, 0, TELEM_DSM_FLOG_FADESA,
-         0x1234},
+        {telemetry_packet({0, 0, 0x04, 0xB0, 0x03, 0x20, 7, 0x12, 0x34}), 0x4B0, 0x320, 14, 0,
+         TELEM_DSM_FLOG_FADESA, 0x1234},
         {telemetry_packet({0, 0, 0x0F, 0xFF, 0xFF, 0xFF, 200, 0x7F, 0xFF}), 0x7FF, 0x7FF, 400, 100,
          TELEM_DSM_FLOG_FADESB, 0x3FFF},
-        {telemetry_packet({0, 0, 0x08, 0x01, 0x00, 0x02, 0, 0x80, 0x05}), 0x001, 0x002, 0, 100, TELEM_DSM_FLOG_FADESR,
-         5},
+        {telemetry_packet({0, 0, 0x08, 0x01, 0x00, 0x02, 0, 0x80, 0x05}), 0x001, 0x002, 0, 100,
+         TELEM_DSM_FLOG_FADESR, 5},
         {telemetry_packet({0, 0, 0x01, 0x00, 0x02, 0x00, 1, 0xC1, 0x00}), 0x100, 0x200, 2, 0, 0, 0x100},
     };
     Model.fixed_id = 4660;
@@ -379,7 +380,8 @@ TEST_F(BayangTest, TelemetryFillsTheDsmLayout)
         EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_HOLDS], row.holds);
         EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_FADESL], row.fades_l);
         EXPECT_EQ(Telemetry.value[row.counter_id], row.counter);
-        for (unsigned id : {TELEM_DSM_FLOG_VOLT1, TELEM_DSM_FLOG_VOLT2, TELEM_DSM_FLOG_HOLDS, TELEM_DSM_FLOG_FADESL})
+        for (unsigned id :
+             {TELEM_DSM_FLOG_VOLT1, TELEM_DSM_FLOG_VOLT2, TELEM_DSM_FLOG_HOLDS, TELEM_DSM_FLOG_FADESL})
             EXPECT_TRUE(Telemetry.updated[0] & (1u << id)) << id;
         EXPECT_TRUE(nrf_test::writes(spi, 0x07, 0xFF));
         EXPECT_EQ(chip.payload_bytes % 15, 0u);
