@@ -5,11 +5,11 @@
 
 #include "protocol/modules.h"
 #include "tests/protocol/chips/rf_frames.h"
-#include "tests/protocol/nrf_harness.h"
+#include "tests/protocol/nrf_module_fixture.h"
 
 namespace {
 
-using nrf_test::AirPacket;
+using nrf_mod::AirPacket;
 
 enum { REGULAR, X16_AH, IRDRONE, DHD_D4, H8S_3D };
 
@@ -27,7 +27,7 @@ uint8_t byte_n(uint32_t v, unsigned n)
 Ref reference(uint32_t fixed_id, unsigned format)
 {
     Ref r{};
-    uint32_t s = nrf_test::fixed_id_state(fixed_id);
+    uint32_t s = nrf_mod::fixed_id_state(fixed_id);
     r.txid[0] = byte_n(s, 1);
     r.txid[1] = byte_n(s, 2);
     r.txid[2] = byte_n(s, 3);
@@ -124,11 +124,11 @@ Bytes xn297_frame(const uint8_t addr[5], const Bytes &payload)
     return f;
 }
 
-class BayangTest : public nrf_test::NrfFixture {
+class BayangTest : public nrf_mod::NrfModuleFixture {
 protected:
     void SetUp() override
     {
-        NrfFixture::SetUp();
+        NrfModuleFixture::SetUp();
         Model.protocol = PROTOCOL_BAYANG;
         Model.num_channels = 14;
     }
@@ -144,7 +144,7 @@ protected:
         EXPECT_EQ(start(Bayang_Cmds, PROTO_CMD_INIT), 500u);
         std::vector<AirPacket> out;
         for (int i = 0; i < 11; i++) {
-            nrf_test::Step s = step();
+            nrf_mod::Step s = step();
             EXPECT_EQ(s.delay, 450u);
             out.insert(out.end(), s.air.begin(), s.air.end());
         }
@@ -166,13 +166,13 @@ TEST_F(BayangTest, IdentityBindPacketsAndTheirFrames)
         EXPECT_TRUE(step(&spi).air.empty());
         for (unsigned call = 1; call <= 10; call++) {
             SCOPED_TRACE(call);
-            nrf_test::Step s = step(&spi);
+            nrf_mod::Step s = step(&spi);
             if (call % 4 == 1) {
                 ASSERT_EQ(s.air.size(), 1u);
                 EXPECT_EQ(s.air[0].channel, 0u);
                 EXPECT_EQ(s.air[0].bytes, bind_packet(r, REGULAR, false, false));
                 static const uint8_t zero[5] = {};
-                const std::vector<Bytes> frames = nrf_test::tx_payloads(spi);
+                const std::vector<Bytes> frames = nrf_mod::tx_payloads(spi);
                 ASSERT_EQ(frames.size(), 1u);
                 EXPECT_EQ(frames[0], xn297_frame(zero, bind_packet(r, REGULAR, false, false)));
             } else {
@@ -184,11 +184,11 @@ TEST_F(BayangTest, IdentityBindPacketsAndTheirFrames)
         for (unsigned n = 0; n < 8; n++) {
             SCOPED_TRACE(n);
             EXPECT_TRUE(step().air.empty());
-            nrf_test::Step s = step(&spi);
+            nrf_mod::Step s = step(&spi);
             ASSERT_EQ(s.air.size(), 1u);
             EXPECT_EQ(s.air[0].channel, r.chans[n % 4]);
             EXPECT_EQ(s.air[0].bytes, data_packet(r, REGULAR, false));
-            const std::vector<Bytes> frames = nrf_test::tx_payloads(spi);
+            const std::vector<Bytes> frames = nrf_mod::tx_payloads(spi);
             ASSERT_EQ(frames.size(), 1u);
             EXPECT_EQ(frames[0], xn297_frame(r.addr, data_packet(r, REGULAR, false)));
         }
@@ -274,8 +274,9 @@ TEST_F(BayangTest, BindPacketsAndBindChannelByOptions)
                     EXPECT_EQ(p.channel, bind_channel[format]);
                     EXPECT_EQ(p.bytes, bind_packet(reference(987654, format), format, telemetry, analog));
                 }
-                if (format == DHD_D4)
+                if (format == DHD_D4) {
                     EXPECT_EQ(air[0].bytes[6] & 0xF9, 0x01);
+                }
                 cmds_(PROTO_CMD_DEINIT);
             }
         }
@@ -294,7 +295,7 @@ TEST_F(BayangTest, PacketCycleWithAndWithoutTelemetry)
         SCOPED_TRACE(telemetry);
         set_options(REGULAR, telemetry, false);
         Model.fixed_id = 4660;
-        nrf_test::FakeNrf chip;  // nothing received
+        nrf_mod::FakeNrf chip;  // nothing received
         bind();
         // The bind count ends at 2: the first data packet comes after the
         // cycle has run back to 0.
@@ -303,7 +304,7 @@ TEST_F(BayangTest, PacketCycleWithAndWithoutTelemetry)
         unsigned packets = 0, status_reads = 0;
         for (unsigned call = 1; call <= 40; call++) {
             Frames spi;
-            nrf_test::Step s = step(&spi);
+            nrf_mod::Step s = step(&spi);
             EXPECT_EQ(s.delay, 450u);
             const bool due = call >= first && (call - first) % period == 0;
             EXPECT_EQ(s.air.size(), due ? 1u : 0u) << call;
@@ -311,7 +312,7 @@ TEST_F(BayangTest, PacketCycleWithAndWithoutTelemetry)
             for (const Bytes &f : spi)
                 status_reads += f.size() == 2 && f[0] == 0x07;
             if (due && telemetry) {
-                EXPECT_TRUE(nrf_test::writes(spi, 0x00, 0x03));  // listens after sending
+                EXPECT_TRUE(nrf_mod::writes(spi, 0x00, 0x03));  // listens after sending
             }
         }
         EXPECT_EQ(packets, telemetry ? 8u : 20u);
@@ -359,7 +360,7 @@ TEST_F(BayangTest, TelemetryFillsTheDsmLayout)
     };
     Model.fixed_id = 4660;
     set_options(REGULAR, true, false);
-    nrf_test::FakeNrf chip;
+    nrf_mod::FakeNrf chip;
     bind();
     EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT1], 888);
     EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT2], 888);
@@ -383,7 +384,7 @@ TEST_F(BayangTest, TelemetryFillsTheDsmLayout)
         for (unsigned id :
              {TELEM_DSM_FLOG_VOLT1, TELEM_DSM_FLOG_VOLT2, TELEM_DSM_FLOG_HOLDS, TELEM_DSM_FLOG_FADESL})
             EXPECT_TRUE(Telemetry.updated[0] & (1u << id)) << id;
-        EXPECT_TRUE(nrf_test::writes(spi, 0x07, 0xFF));
+        EXPECT_TRUE(nrf_mod::writes(spi, 0x07, 0xFF));
         EXPECT_EQ(chip.payload_bytes % 15, 0u);
         // Back at the next receive slot; one packet per cycle of five.
         for (int i = 0; i < 4; i++)
@@ -412,7 +413,7 @@ TEST_F(BayangTest, FrameLossWindowCountsReceivedPackets)
 {
     Model.fixed_id = 4660;
     set_options(REGULAR, true, false);
-    nrf_test::FakeNrf chip;
+    nrf_mod::FakeNrf chip;
     chip.payload = received(telemetry_packet({0, 0, 1, 2, 3, 4, 5, 6, 7}));
     bind();
     // Window one: one packet in each of the first three cycles.

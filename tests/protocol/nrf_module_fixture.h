@@ -20,7 +20,7 @@
 #include "telemetry/telemetry.h"
 #include "tests/protocol/chips/chip_fixture.h"
 
-namespace nrf_test {
+namespace nrf_mod {
 
 struct AirPacket {
     unsigned channel;
@@ -111,7 +111,7 @@ struct FakeNrf {
     ~FakeNrf() { TestChip::uninstall(); }
 };
 
-class NrfFixture : public ::testing::Test {
+class NrfModuleFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -211,4 +211,4 @@ inline uint32_t fixed_id_state(uint32_t fixed_id)
     return s;
 }
 
-}  // namespace nrf_test
+}  // namespace nrf_mod
