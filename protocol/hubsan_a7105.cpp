@@ -415,7 +415,7 @@ void initialize(bool bind)
         if (hubsan_init())
             break;
     }
-    st.sessionid = PROTOCOL_DeriveFixedIdSeed();
+    st.sessionid = PROTOCOL_FixedIdState();
     st.channel = allowed_ch[st.sessionid % 12];
     st.id_data = ID_NORMAL;
     if (!bind && !is_format(FORMAT_H107)) {

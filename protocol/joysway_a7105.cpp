@@ -145,7 +145,7 @@ uint16_t joysway_cb()
 
 uint32_t derive_id()
 {
-    return (PROTOCOL_DeriveFixedIdSeed() >> 8) | 0xF8000000;
+    return (PROTOCOL_FixedIdState() >> 8) | 0xF8000000;
 }
 
 void initialize()

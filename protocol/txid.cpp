@@ -22,7 +22,7 @@ uint32_t PROTOCOL_DeriveTxId()
     return rand32_r(&state, 0);
 }
 
-uint32_t PROTOCOL_DeriveFixedIdSeed()
+uint32_t PROTOCOL_FixedIdState()
 {
     uint32_t state = RAND_SEED_START;
     if (Model.fixed_id) {

@@ -16,7 +16,8 @@ uint32_t PROTOCOL_TxIdSerialState();
 // value. Interrupt-safe.
 uint32_t PROTOCOL_DeriveTxId();
 
-// rand32_r from the shared generator's power-on state (RAND_SEED_START) over
-// the model's fixed id when it is set (least significant byte first), then
-// four steps with 0; the final state. Interrupt-safe.
-uint32_t PROTOCOL_DeriveFixedIdSeed();
+// The generator state of the modules that derive their id from the model
+// alone: from the shared generator's start state (RAND_SEED_START), the
+// model's fixed id fed with rand32_r when it is not 0 (least significant
+// byte first), then four zero bytes. Interrupt-safe.
+uint32_t PROTOCOL_FixedIdState();
