@@ -6,9 +6,14 @@
 
 uint32_t PROTOCOL_DeriveTxId()
 {
+    return PROTOCOL_DeriveTxIdFrom(PROTOCOL_TXID_SEED);
+}
+
+uint32_t PROTOCOL_DeriveTxIdFrom(uint32_t seed)
+{
     uint8_t serial[12];
     MCU_SerialNumber(serial, sizeof serial);
-    uint32_t state = PROTOCOL_TXID_SEED;
+    uint32_t state = seed;
     for (uint8_t b : serial)
         rand32_r(&state, b);
     for (int i = 0; i < 4; i++)
