@@ -149,8 +149,9 @@ TEST_P(FamilyConformance, HandlerAnswersAsTheFamilyTable)
 
     EXPECT_EQ(cmds(PROTO_CMD_AUTOBIND), a.autobind_free);
     // DOVE and Flysky answer the id in use, which is derived without a fixed id.
-    if (a.id != PROTOCOL_DOVE && a.id != PROTOCOL_FLYSKY)
+    if (a.id != PROTOCOL_DOVE && a.id != PROTOCOL_FLYSKY) {
         EXPECT_EQ(cmds(PROTO_CMD_CURRENT_ID), 0);
+    }
     Model.fixed_id = 4321;
     EXPECT_EQ(cmds(PROTO_CMD_AUTOBIND), a.autobind_fixed);
     EXPECT_EQ(cmds(PROTO_CMD_CURRENT_ID), a.answers_fixed_id ? 4321 : 0);
