@@ -15,6 +15,12 @@
 //   last byte   checksum: 0x100 minus the sum of the bytes before it, so
 //               that the whole frame sums to 0 modulo 256
 //
+// The chip address (5 bytes, or the id and CRC seed where the chip has
+// those) is the transmitter id, low byte first, and the protocol id; while
+// binding the family's bind address C3 5A 96 2D stands for the id. Frames
+// hop over four channels derived from the id, one per quarter of the
+// chip's band; bind frames stay on the band's first channel.
+//
 // A receiver answers (modules with telemetry) with an 8-byte reply: protocol
 // id, 0x80 | counter, the same two id bytes, a 16-bit value high byte first,
 // a signal strength byte and the same checksum.

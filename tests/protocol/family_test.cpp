@@ -579,4 +579,206 @@ TEST_F(FamilyTest, TheIdFollowsTheSeedTheSerialAndTheFixedId)
     EXPECT_EQ(f[3], static_cast<uint8_t>(txid >> 8));
 }
 
+// ---- Telemetry ----
+
+// An NRF24L01 with a reply waiting: a payload read (0x61) answers `reply`.
+struct ReplyingReceiver {
+    static inline std::vector<uint8_t> reply;
+    static inline unsigned position = 0;
+    static inline uint8_t command = 0;
+    static void select(int) { position = 0; }
+    static uint8_t exchange(int module, uint8_t sent)
+    {
+        const unsigned at = position++;
+        if (module != MODULE_NRF24L01)
+            return sent;
+        if (at == 0)
+            command = sent;
+        if (command == 0x61 && at >= 1 && at <= reply.size())
+            return reply[at - 1];
+        return sent;
+    }
+};
+constexpr SimRadioModel replying = {ReplyingReceiver::select, ReplyingReceiver::exchange, nullptr, nullptr};
+
+TEST_F(FamilyTest, ARepliedValueAndSignalLandInTheTelemetry)
+{
+    load(PROTOCOL_NCC1701);  // frames every 2000 + 8333, listening between
+    Model.fixed_id = 77;
+    const uint32_t txid = expected_txid(0x1D978D8C, 77);
+    std::vector<uint8_t> reply = {
+        51, 0x80, static_cast<uint8_t>(txid), static_cast<uint8_t>(txid >> 8), 0x01, 0xF4, 87};
+    unsigned sum = 0;
+    for (uint8_t b : reply)
+        sum += b;
+    reply.push_back(static_cast<uint8_t>(-sum));
+    const struct {
+        std::vector<uint8_t> reply;
+        bool taken;
+    } cases[] = {
+        {reply, true},
+        {[&] {
+             auto r = reply;
+             r[7] ^= 1;
+             return r;
+         }(),
+         false},  // checksum
+        {[&] {
+             auto r = reply;
+             r[2] ^= 1;
+             r[7] = static_cast<uint8_t>(r[7] - 1);
+             return r;
+         }(),
+         false},  // id
+        {[&] {
+             auto r = reply;
+             r[0] = 50;
+             r[7] = static_cast<uint8_t>(r[7] + 1);
+             return r;
+         }(),
+         false},
+    };
+    for (const auto &c : cases) {
+        memset(&Telemetry, 0, sizeof Telemetry);
+        ReplyingReceiver::reply = c.reply;
+        SIM_SetRadioModel(&replying);
+        PROTOCOL_Init(1);  // NCC1701 binds endlessly at start
+        PROTOCOL_SetBindState(0);
+        advance(500 + 10333 + 2000 + 8333 + 1);
+        SIM_SetRadioModel(nullptr);
+        EXPECT_EQ(Telemetry.value[TELEM_FRSKY_VOLT1], c.taken ? 500 : 0);
+        EXPECT_EQ(Telemetry.value[TELEM_FRSKY_RSSI], c.taken ? 87 : 0);
+        PROTOCOL_DeInit();
+    }
+}
+
+// ---- Radio layers and bit rates ----
+
+uint8_t reverse_bits(uint8_t b)
+{
+    uint8_t r = 0;
+    for (int i = 0; i < 8; i++)
+        if (b & (1 << i))
+            r = static_cast<uint8_t>(r | (0x80 >> i));
+    return r;
+}
+
+// The XN297's whitening sequence and the CRC xorout of scrambled standard
+// frames (by address length - 3 + payload length).
+constexpr uint8_t xn297_scramble[] = {0xE3, 0xB1, 0x4B, 0xEA, 0x85, 0xBC, 0xE5, 0x66, 0x0D, 0xAE, 0x8C, 0x88,
+                                      0x12, 0x69, 0xEE, 0x1F, 0xC7, 0x62, 0x97, 0xD5, 0x0B, 0x79, 0xCA, 0xCC,
+                                      0x1B, 0x5D, 0x19, 0x10, 0x24, 0xD3, 0xDC, 0x3F, 0x8E, 0xC5, 0x2F};
+constexpr uint16_t xn297_xorout_scrambled[] = {0x0000, 0x3448, 0x9BA7, 0x8BBB, 0x85E1, 0x3E8C, 0x451E,
+                                               0x18E6, 0x6B24, 0xE7AB, 0x3828, 0x814B, 0xD461, 0xF494,
+                                               0x2503, 0x691D, 0xFE8B, 0x9BA7, 0x8B17, 0x2920, 0x8B5F,
+                                               0x61B1, 0xD391, 0x7401, 0x2138, 0x129F, 0xB3A0, 0x2988};
+
+// A scrambled standard XN297 frame for a 5-byte address.
+std::vector<uint8_t> xn297_frame(const std::vector<uint8_t> &addr, const std::vector<uint8_t> &msg)
+{
+    std::vector<uint8_t> f;
+    for (size_t i = 0; i < 5; i++)
+        f.push_back(addr[4 - i] ^ xn297_scramble[i]);
+    for (size_t i = 0; i < msg.size(); i++)
+        f.push_back(reverse_bits(msg[i]) ^ xn297_scramble[5 + i]);
+    uint16_t crc = 0xB5D2;
+    for (uint8_t b : f) {
+        crc ^= static_cast<uint16_t>(b << 8);
+        for (int k = 0; k < 8; k++)
+            crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    crc ^= xn297_xorout_scrambled[2 + msg.size()];
+    f.push_back(static_cast<uint8_t>(crc >> 8));
+    f.push_back(static_cast<uint8_t>(crc));
+    return f;
+}
+
+// E010 emulates the XN297L on the CC2500: the chip sends the whole XN297
+// frame around our frame.
+TEST_F(FamilyTest, E010SendsAnXn297FrameThroughTheCc2500)
+{
+    load(PROTOCOL_E010);  // binds for 3 ms: one bind frame, then data every 150
+    PROTOCOL_Init(1);
+    advance(500 + 150);
+    const auto air = SIM_TakeAirEntries();
+    ASSERT_EQ(air.size(), 2u);
+    const uint32_t txid = expected_txid(0xFF8F735C, 0);
+    const std::vector<uint8_t> bind_addr = {0xC3, 0x5A, 0x96, 0x2D, 21};
+    const std::vector<uint8_t> addr = {static_cast<uint8_t>(txid), static_cast<uint8_t>(txid >> 8),
+                                       static_cast<uint8_t>(txid >> 16), static_cast<uint8_t>(txid >> 24),
+                                       21};
+    const std::vector<uint32_t> centre(8, 511);
+    EXPECT_EQ(air[0].module, MODULE_CC2500);
+    EXPECT_EQ(air[0].channel, 1u);  // the band's first channel while binding
+    EXPECT_EQ(air[0].bytes, xn297_frame(bind_addr, expected_frame(21, FAMILY_FLAG_BIND, txid, centre, 10)));
+    EXPECT_EQ(air[1].bytes, xn297_frame(addr, expected_frame(21, 0x01, txid, centre, 10)));
+}
+
+// The NRF24L01 rate as the last write of register 0x06 left it (bits 5 and 3).
+int last_rate(const std::vector<SimSpiFrame> &frames)
+{
+    int rate = -1;
+    for (const SimSpiFrame &f : frames)
+        if (f.module == MODULE_NRF24L01 && f.bytes.size() == 2 && f.bytes[0] == (0x20 | 0x06))
+            rate = f.bytes[1] & 0x28;
+    return rate;
+}
+
+bool writes_tx_address(const std::vector<SimSpiFrame> &frames, const std::vector<uint8_t> &addr)
+{
+    for (const SimSpiFrame &f : frames)
+        if (f.module == MODULE_NRF24L01 && f.bytes.size() == 6 && f.bytes[0] == (0x20 | 0x10) &&
+            std::vector<uint8_t>(f.bytes.begin() + 1, f.bytes.end()) == addr)
+            return true;
+    return false;
+}
+
+constexpr int RATE_1M = 0x00, RATE_2M = 0x08, RATE_250K = 0x20;
+
+TEST_F(FamilyTest, HiSkyBindsAt1MbitAndFliesAt250k)
+{
+    load(PROTOCOL_HISKY);
+    PROTOCOL_Init(1);
+    EXPECT_EQ(last_rate(SIM_TakeSpiFrames()), RATE_250K);
+    PROTOCOL_Bind();
+    EXPECT_EQ(last_rate(SIM_TakeSpiFrames()), RATE_1M);
+    advance(1000 + 8000);
+    EXPECT_EQ(PROTOCOL_Binding(), 0);
+    EXPECT_EQ(last_rate(SIM_TakeSpiFrames()), RATE_250K);
+}
+
+TEST_F(FamilyTest, LayerAndRateFollowTheFormat)
+{
+    const std::vector<uint8_t> xn297_preamble = {0x55, 0x0F, 0x71, 0x0C, 0x00};
+    const struct {
+        unsigned id;
+        int16_t format;
+        bool xn297;
+        int rate;
+    } cases[] = {
+        {PROTOCOL_MJXQ, 0, false, RATE_1M},     // "WLH08": plain
+        {PROTOCOL_MJXQ, 5, true, RATE_250K},    // "E010"
+        {PROTOCOL_MJXQ, 6, true, RATE_250K},    // "Phoenix"
+        {PROTOCOL_HONTAI, 0, false, RATE_1M},   // "Hontai"
+        {PROTOCOL_HONTAI, 1, true, RATE_1M},    // "JJRCX1"
+        {PROTOCOL_Q303, 0, true, RATE_250K},    // "Q303"
+        {PROTOCOL_Q303, 1, true, RATE_1M},      // "CX35"
+        {PROTOCOL_MT99XX, 4, true, RATE_250K},  // "FY805"
+        {PROTOCOL_MT99XX, 0, true, RATE_1M},   {PROTOCOL_ESKY150, 0, false, RATE_2M},
+        {PROTOCOL_CFLIE, 0, false, RATE_2M},   {PROTOCOL_SLT, 0, false, RATE_250K},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << PROTOCOL_GetName(c.id) << " format " << c.format);
+        memset(&Model, 0, sizeof Model);
+        load(c.id, {{0, c.format}});
+        SIM_TakeSpiFrames();
+        PROTOCOL_GetEntry(c.id)->cmds(PROTO_CMD_BIND);
+        const auto frames = SIM_TakeSpiFrames();
+        EXPECT_EQ(last_rate(frames), c.rate);
+        EXPECT_EQ(writes_tx_address(frames, xn297_preamble), c.xn297);
+        PROTOCOL_GetEntry(c.id)->cmds(PROTO_CMD_DEINIT);
+        PROTOCOL_SetBindState(0);
+    }
+}
+
 }  // namespace
