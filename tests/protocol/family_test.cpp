@@ -169,9 +169,15 @@ TEST_P(FamilyConformance, HandlerAnswersAsTheFamilyTable)
     }
     EXPECT_EQ(cmds(PROTO_CMD_RESET_TELEMETRY), 0);
 
-    // The bind command opens the table's window.
+    // Binding opens the table's window: the bind command, or, for a module
+    // that binds at every start and leaves the command alone, the start.
     cmds(PROTO_CMD_BIND);
-    EXPECT_EQ(PROTOCOL_Binding(), a.bind_window);
+    int32_t window = PROTOCOL_Binding();
+    if (window == 0 && a.autobind_fixed) {
+        cmds(PROTO_CMD_INIT);
+        window = PROTOCOL_Binding();
+    }
+    EXPECT_EQ(window, a.bind_window);
     PROTOCOL_SetBindState(0);
 
     for (ProtoCmds cmd : {PROTO_CMD_DEINIT, PROTO_CMD_RESET}) {
