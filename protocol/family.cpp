@@ -381,7 +381,7 @@ struct State {
     uint32_t bind_end;  // CLOCK_getms() at which a timed bind window ends
     int32_t bind_window;
 };
-static_assert(std::is_trivially_copyable_v<Radio>);
+static_assert(std::is_trivially_copyable_v<State>);
 State st;
 
 int16_t option(int8_t slot)
