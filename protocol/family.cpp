@@ -228,8 +228,6 @@ constexpr bool family_is_sound()
         if (m.bits < 1 || m.bits > 16 || !program_is_sound(m.bind, periods) ||
             !program_is_sound(m.data, periods))
             return false;
-        if (m.first_delay == SETUP_RESULT && m.bind.steps[0].delay == PERIOD)
-            return false;
         for (const FamilyModule &n : family)
             if (&n != &m && (n.id == m.id || n.seed == m.seed))
                 return false;

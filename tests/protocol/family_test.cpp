@@ -499,6 +499,37 @@ TEST_F(FamilyTest, EveryFrameFitsItsRadioLayer)
     }
 }
 
+// The chips of the family table: 8 CYRF6936, 13 A7105, 17..21 CC2500, the
+// rest NRF24L01.
+TEST_F(FamilyTest, EveryFamilyModuleSendsThroughItsChip)
+{
+    unsigned modules = 0;
+    for (unsigned id = 1; id < PROTOCOL_COUNT; id++) {
+        if (!FAMILY_Has(id))
+            continue;
+        SCOPED_TRACE(PROTOCOL_GetName(id));
+        modules++;
+        const Module chip = id == 8    ? MODULE_CYRF6936
+                            : id == 13 ? MODULE_A7105
+                            : id <= 21 ? MODULE_CC2500
+                                       : MODULE_NRF24L01;
+        memset(&Model, 0, sizeof Model);
+        load(id);
+        SIM_TakeAirEntries();
+        PROTOCOL_GetEntry(id)->cmds(PROTO_CMD_BIND);
+        std::vector<SimAirEntry> air;
+        for (int i = 0; i < 60000 && air.empty(); i++) {
+            SIM_Step();
+            air = SIM_TakeAirEntries();
+        }
+        ASSERT_EQ(air.size(), 1u);
+        EXPECT_EQ(air[0].module, chip);
+        PROTOCOL_GetEntry(id)->cmds(PROTO_CMD_DEINIT);
+        PROTOCOL_SetBindState(0);
+    }
+    EXPECT_EQ(modules, 35u);
+}
+
 TEST_F(FamilyTest, ACheckedFrameLeavesThroughEachLayer)
 {
     const struct {
