@@ -381,9 +381,9 @@ std::string failure_kind(const std::string &what)
     return kind;
 }
 
-// Shrinks by halving: drops the events after the failure, then chunks of
-// half, a quarter ... one event, keeping every cut that still fails the
-// same way.
+// Shrinks by halving: keeps only the failing power-on, or drops the
+// events after the failure, then drops chunks of half, a quarter ... one
+// event, keeping every cut that still fails the same way.
 std::vector<Event> shrink(Monkey &m, std::vector<Event> events, const Failure &found, Failure *last)
 {
     const std::string kind = failure_kind(found.what);
@@ -397,11 +397,17 @@ std::vector<Event> shrink(Monkey &m, std::vector<Event> events, const Failure &f
         *last = f;
         return true;
     };
-    if (found.at + 1 < events.size()) {
-        std::vector<Event> cut(events.begin(), events.begin() + static_cast<long>(found.at) + 1);
-        if (still_fails(cut))
-            events = cut;
-    }
+    // The power-on the failure showed in, alone (most faults do not need
+    // the files earlier power-ons left), else everything up to it.
+    size_t session_start = found.at;
+    while (session_start > 0 && !ends_session(events[session_start - 1]))
+        session_start--;
+    const auto first = events.begin() + static_cast<long>(session_start);
+    const auto past = events.begin() + static_cast<long>(std::min(found.at + 1, events.size()));
+    if (session_start > 0 && still_fails(std::vector<Event>(first, past)))
+        events.assign(first, past);
+    else if (past != events.end() && still_fails(std::vector<Event>(events.begin(), past)))
+        events.erase(past, events.end());
     const auto started = std::chrono::steady_clock::now();
     for (size_t chunk = events.size() / 2; chunk >= 1; chunk /= 2) {
         for (size_t start = 0; start < events.size();) {
