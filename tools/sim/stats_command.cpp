@@ -35,8 +35,14 @@ long resident_kb()
 // resident memory.
 std::string cmd_stats(SimContext &, const std::vector<std::string> &args)
 {
+    // `stats offscreen`: only the off-screen cells, the same in every
+    // build, for scenarios to show a page stays on the screen.
+    if (args.size() == 1 && args[0] == "offscreen") {
+        printf("offscreen %u\n", LCD_OffScreenCells());
+        return "";
+    }
     if (!args.empty())
-        return "usage: stats";
+        return "usage: stats [offscreen]";
     printf("%u mixer %u timers", SIM_Elapsed(), MAIN_TickMixerPasses());
     for (unsigned i = 0; i < NUM_TIMERS; i++)
         printf(" %d", TIMER_GetValue(i));
