@@ -80,8 +80,7 @@ bool is_pointer(libevdev *dev)
            libevdev_has_event_code(dev, EV_KEY, BTN_TOOL_FINGER) ||
            libevdev_has_event_code(dev, EV_KEY, BTN_TOOL_PEN) ||
            libevdev_has_event_code(dev, EV_ABS, ABS_MT_POSITION_X) ||
-           libevdev_has_property(dev, INPUT_PROP_DIRECT) ||
-           libevdev_has_property(dev, INPUT_PROP_POINTER);
+           libevdev_has_property(dev, INPUT_PROP_DIRECT) || libevdev_has_property(dev, INPUT_PROP_POINTER);
 }
 
 bool fits(libevdev *dev)

@@ -18,13 +18,26 @@ struct AxisName {
     int code;
 };
 constexpr AxisName axis_names[] = {
-    {"ABS_X", ABS_X},         {"ABS_Y", ABS_Y},           {"ABS_Z", ABS_Z},
-    {"ABS_RX", ABS_RX},       {"ABS_RY", ABS_RY},         {"ABS_RZ", ABS_RZ},
-    {"ABS_THROTTLE", ABS_THROTTLE}, {"ABS_RUDDER", ABS_RUDDER}, {"ABS_WHEEL", ABS_WHEEL},
-    {"ABS_GAS", ABS_GAS},     {"ABS_BRAKE", ABS_BRAKE},   {"ABS_HAT0X", ABS_HAT0X},
-    {"ABS_HAT0Y", ABS_HAT0Y}, {"ABS_HAT1X", ABS_HAT1X},   {"ABS_HAT1Y", ABS_HAT1Y},
-    {"ABS_HAT2X", ABS_HAT2X}, {"ABS_HAT2Y", ABS_HAT2Y},   {"ABS_HAT3X", ABS_HAT3X},
-    {"ABS_HAT3Y", ABS_HAT3Y}, {"ABS_MISC", ABS_MISC},
+    {"ABS_X", ABS_X},
+    {"ABS_Y", ABS_Y},
+    {"ABS_Z", ABS_Z},
+    {"ABS_RX", ABS_RX},
+    {"ABS_RY", ABS_RY},
+    {"ABS_RZ", ABS_RZ},
+    {"ABS_THROTTLE", ABS_THROTTLE},
+    {"ABS_RUDDER", ABS_RUDDER},
+    {"ABS_WHEEL", ABS_WHEEL},
+    {"ABS_GAS", ABS_GAS},
+    {"ABS_BRAKE", ABS_BRAKE},
+    {"ABS_HAT0X", ABS_HAT0X},
+    {"ABS_HAT0Y", ABS_HAT0Y},
+    {"ABS_HAT1X", ABS_HAT1X},
+    {"ABS_HAT1Y", ABS_HAT1Y},
+    {"ABS_HAT2X", ABS_HAT2X},
+    {"ABS_HAT2Y", ABS_HAT2Y},
+    {"ABS_HAT3X", ABS_HAT3X},
+    {"ABS_HAT3Y", ABS_HAT3Y},
+    {"ABS_MISC", ABS_MISC},
 };
 constexpr int MAX_AXIS_CODE = 0x3f;
 constexpr int BAD_AXIS = -2;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <type_traits>
 
-constexpr int JOYSTICK_STICKS = 4;      // inputs 1..4: RIGHT_H, LEFT_V, RIGHT_V, LEFT_H
-constexpr int JOYSTICK_NO_AXIS = -1;    // the input stays on its keys
+constexpr int JOYSTICK_STICKS = 4;        // inputs 1..4: RIGHT_H, LEFT_V, RIGHT_V, LEFT_H
+constexpr int JOYSTICK_NO_AXIS = -1;      // the input stays on its keys
 constexpr int32_t JOYSTICK_FULL = 10000;  // the inputs' scale, ±100 %
 constexpr char JOYSTICK_INI[] = "joystick.ini";
 
@@ -15,8 +15,8 @@ struct JoystickAxisMap {
     int16_t axis;  // evdev absolute axis code, or JOYSTICK_NO_AXIS
     uint8_t reverse;
     uint8_t has_min, has_center, has_max, has_deadband;  // given in the file
-    int32_t min, center, max;  // raw values at -100 %, 0 and +100 %
-    int32_t deadband;          // raw units either side of centre read as centre
+    int32_t min, center, max;                            // raw values at -100 %, 0 and +100 %
+    int32_t deadband;                                    // raw units either side of centre read as centre
 };
 
 struct JoystickMap {

@@ -13,8 +13,7 @@
 namespace {
 
 // Report byte i moves axis i; bit i of the last byte is button i.
-constexpr unsigned report_axes[8] = {ABS_X,  ABS_Y,  ABS_Z,        ABS_RX,
-                                     ABS_RY, ABS_RZ, ABS_THROTTLE, ABS_RUDDER};
+constexpr unsigned report_axes[8] = {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_THROTTLE, ABS_RUDDER};
 constexpr unsigned report_buttons[4] = {BTN_TRIGGER, BTN_THUMB, BTN_THUMB2, BTN_TOP};
 constexpr int AXIS_LIMIT = 127;
 
