@@ -63,17 +63,24 @@ bool has_mapped_axis(libevdev *dev)
     return false;
 }
 
-bool has_joystick_buttons(libevdev *dev)
+// Joystick buttons (BTN_JOYSTICK up to the last gamepad button: triggers,
+// thumbs, A/B/X/Y), or axes only joysticks have (a transmitter in joystick
+// mode may offer no button at all).
+bool looks_like_joystick(libevdev *dev)
 {
-    // BTN_JOYSTICK up to the last gamepad button: triggers, thumbs, A/B/X/Y.
     for (unsigned code = BTN_JOYSTICK; code <= BTN_THUMBR; code++) {
         if (libevdev_has_event_code(dev, EV_KEY, code))
+            return true;
+    }
+    for (unsigned code = ABS_RX; code <= ABS_BRAKE; code++) {
+        if (libevdev_has_event_code(dev, EV_ABS, code))
             return true;
     }
     return false;
 }
 
-// Touch pads, tablets and touch screens report absolute axes too.
+// Touch pads, tablets, touch screens and accelerometers report absolute
+// axes too.
 bool is_pointer(libevdev *dev)
 {
     return libevdev_has_event_code(dev, EV_KEY, BTN_TOUCH) ||
@@ -91,7 +98,7 @@ bool fits(libevdev *dev)
         return false;
     if (configured.device[0])
         return strstr(name, configured.device) != nullptr;
-    return has_joystick_buttons(dev) && !is_pointer(dev);
+    return looks_like_joystick(dev) && !is_pointer(dev);
 }
 
 void take_device(libevdev *dev, int fd)
