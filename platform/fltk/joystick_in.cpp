@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <libevdev/libevdev.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,8 @@ bool fits(libevdev *dev)
     name = name ? name : "";
     if (strcmp(name, JOYSTICK_OWN_NAME) == 0 || !has_mapped_axis(dev))
         return false;
+    if (strcasecmp(configured.device, JOYSTICK_NO_DEVICE) == 0)
+        return false;
     if (configured.device[0])
         return strstr(name, configured.device) != nullptr;
     return looks_like_joystick(dev) && !is_pointer(dev);
@@ -168,6 +171,8 @@ int JOYIN_Scan(const char *dir)
 {
     if (device)
         return device_fd;
+    if (strcasecmp(configured.device, JOYSTICK_NO_DEVICE) == 0)
+        return -1;
     DIR *d = opendir(dir);
     if (!d)
         return -1;

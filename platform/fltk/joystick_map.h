@@ -10,6 +10,7 @@ constexpr int JOYSTICK_STICKS = 4;        // inputs 1..4: RIGHT_H, LEFT_V, RIGHT
 constexpr int JOYSTICK_NO_AXIS = -1;      // the input stays on its keys
 constexpr int32_t JOYSTICK_FULL = 10000;  // the inputs' scale, ±100 %
 constexpr char JOYSTICK_INI[] = "joystick.ini";
+constexpr char JOYSTICK_NO_DEVICE[] = "none";
 
 struct JoystickAxisMap {
     int16_t axis;  // evdev absolute axis code, or JOYSTICK_NO_AXIS
@@ -20,7 +21,9 @@ struct JoystickAxisMap {
 };
 
 struct JoystickMap {
-    char device[64];  // part of the device's name; empty: the first joystick or gamepad
+    // Part of the device's name; empty: the first joystick or gamepad;
+    // JOYSTICK_NO_DEVICE: none at all.
+    char device[64];
     JoystickAxisMap sticks[JOYSTICK_STICKS];
 };
 static_assert(std::is_trivially_copyable_v<JoystickMap>);

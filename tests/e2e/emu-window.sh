@@ -28,6 +28,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 start_emu() {
   rm -rf "$work/root"; mkdir -p "$work/root"; cp -r "$filesystem" "$work/root/"
+  # A joystick of the machine must not move the sticks of the test.
+  printf '[joystick]\ndevice = none\n' >"$work/root/joystick.ini"
   (cd "$work/root" && exec "$emu" >"$work/stdout" 2>"$work/stderr") &
   emu_pid=$!
   win=""

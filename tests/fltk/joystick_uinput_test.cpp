@@ -125,6 +125,13 @@ TEST_F(JoystickIn, ScanPassesOverKeyboardsAndTheEmulatorsOwnJoystick)
         ASSERT_EQ(0, symlink(node, dir.file(l.name).c_str()));
     }
     EXPECT_EQ(-1, JOYIN_Scan("/nonexistent"));
+    JoystickMap map;
+    JOYMAP_Default(&map);
+    strcpy(map.device, "none");
+    JOYIN_SetMap(map);
+    EXPECT_EQ(-1, JOYIN_Scan(dir.path().c_str())) << "device = none takes no joystick";
+    JOYMAP_Default(&map);
+    JOYIN_SetMap(map);
     int fd = JOYIN_Scan(dir.path().c_str());
     ASSERT_GE(fd, 0);
     EXPECT_STREQ("Test Gamepad 2", JOYIN_DeviceName());
