@@ -2,6 +2,8 @@
 
 #include <FL/Fl.H>
 
+#include <cstdio>
+
 #include "platform/fltk/interrupt_timer.h"
 #include "platform/fltk/joystick_in.h"
 #include "platform/fltk/joystick_out.h"
@@ -19,6 +21,7 @@ void readable(int fd, void *)
     if (JOYIN_Read())
         return;
     // Unplugged: stop watching the descriptor before it is closed.
+    fprintf(stderr, "tavrolin-emu: joystick \"%s\" unplugged\n", JOYIN_DeviceName());
     Fl::remove_fd(fd);
     JOYIN_Close();
     Fl::add_timeout(SCAN_INTERVAL_S, scan);
@@ -27,9 +30,10 @@ void readable(int fd, void *)
 void scan(void *)
 {
     int fd = JOYIN_Scan(INPUT_DIR);
-    if (fd >= 0)
+    if (fd >= 0) {
+        fprintf(stderr, "tavrolin-emu: joystick \"%s\" moves the sticks\n", JOYIN_DeviceName());
         Fl::add_fd(fd, FL_READ, readable);
-    else
+    } else
         Fl::repeat_timeout(SCAN_INTERVAL_S, scan);
 }
 

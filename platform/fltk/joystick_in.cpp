@@ -133,7 +133,7 @@ void JOYIN_Configure(const char *ini_path)
 {
     int result = JOYMAP_Read(&configured, ini_path);
     if (result > 0)
-        fprintf(stderr, "%s: line %d not understood, skipped\n", JOYSTICK_INI, result);
+        fprintf(stderr, "tavrolin-emu: %s: line %d not understood, skipped\n", JOYSTICK_INI, result);
 }
 
 void JOYIN_SetMap(const JoystickMap &map)
@@ -195,10 +195,8 @@ int JOYIN_Scan(const char *dir)
         char path[512];
         snprintf(path, sizeof(path), "%s/event%u", dir, numbers[i]);
         int fd = JOYIN_Open(path);
-        if (fd >= 0) {
-            fprintf(stderr, "joystick: %s\n", JOYIN_DeviceName());
+        if (fd >= 0)
             return fd;
-        }
     }
     return -1;
 }
@@ -235,7 +233,6 @@ bool JOYIN_Read()
 void JOYIN_Close()
 {
     if (device) {
-        fprintf(stderr, "joystick: %s gone\n", JOYIN_DeviceName());
         libevdev_free(device);
         close(device_fd);
     }

@@ -64,7 +64,9 @@ bool create_device()
     libevdev_free(dev);
     if (rc != 0) {
         uinput = nullptr;
-        fprintf(stderr, "/dev/uinput is not writable (%s): the USB joystick is not offered to the desktop\n",
+        fprintf(stderr,
+                "tavrolin-emu: /dev/uinput is not writable (%s), the USB joystick is not offered to the "
+                "desktop\n",
                 strerror(-rc));
         unavailable = true;
         return false;

@@ -46,9 +46,9 @@ void save_screenshot()
 {
     int n = SCREENSHOT_Save();
     if (n < 0)
-        fprintf(stderr, "screenshot: could not write the image\n");
+        fprintf(stderr, "tavrolin-emu: the screenshot could not be written\n");
     else
-        fprintf(stderr, "screenshot-%04d.png written\n", n);
+        fprintf(stderr, "tavrolin-emu: screenshot-%04d.png written\n", n);
 }
 
 EmuKeyEvent key_event()
