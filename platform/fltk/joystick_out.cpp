@@ -21,6 +21,7 @@ constexpr int AXIS_LIMIT = 127;
 // is the interrupt, which never waits for the main loop: the sequence is odd
 // while it copies, and the reader copies again when it changed meanwhile.
 std::atomic<uint32_t> posted_sequence;
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
 uint8_t posted[JOYOUT_REPORT_SIZE];
 
 uint32_t sent_sequence;
