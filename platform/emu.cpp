@@ -56,6 +56,11 @@ constexpr KeyBinding keyboard_table[] = {
 };
 constexpr int ANALOG_MAX = 10;
 constexpr int SWITCH_COUNTS = 6;
+constexpr int ANALOG_STEP = 2000;  // one key step on the ±10000 scale
+// The key positions (gui.analogs) behind stick inputs 1..4.
+constexpr int stick_analog[4] = {3, 2, 0, 1};
+// How far a joystick axis must move to take an input back from its keys.
+constexpr int32_t JOYSTICK_RETAKE = 200;
 
 // Which button bit each held physical key set, so that its release clears
 // that bit even if Shift changed in between.
@@ -128,7 +133,26 @@ int32_t two_position(int32_t counter, int position)
 
 int32_t analog(int index)
 {
-    return gui.analogs[index] * 2000 - 10000;
+    return gui.analogs[index] * ANALOG_STEP - 10000;
+}
+
+int32_t stick_input(int input)
+{
+    if (gui.stick_joystick & (1u << (input - 1)))
+        return gui.stick_values[input - 1];
+    return analog(stick_analog[input - 1]);
+}
+
+// A stick key takes its input from the joystick: the key position becomes
+// the one nearest the joystick's value, so the key steps on from there.
+void take_from_joystick(int analog_index)
+{
+    for (int i = 0; i < 4; i++) {
+        if (stick_analog[i] != analog_index || !(gui.stick_joystick & (1u << i)))
+            continue;
+        gui.stick_joystick = static_cast<uint8_t>(gui.stick_joystick & ~(1u << i));
+        gui.analogs[analog_index] = (gui.stick_values[i] + 10000 + ANALOG_STEP / 2) / ANALOG_STEP;
+    }
 }
 
 }  // namespace
@@ -167,6 +191,8 @@ void EMU_KeyDown(const EmuKeyEvent &ev)
     for (const KeyBinding &b : keyboard_table) {
         if (b.key != ev.code)
             continue;
+        if (b.action != SWITCH_CYCLE)
+            take_from_joystick(b.index);
         if (b.action == ANALOG_UP) {
             if (gui.analogs[b.index] < ANALOG_MAX)
                 gui.analogs[b.index]++;
@@ -226,6 +252,30 @@ void set_stick_positions()
         gui.analogs[i] = 5;
 }
 
+void EMU_SetStickInput(int input, int32_t value)
+{
+    if (input < 1 || input > 4)
+        return;
+    value = value < -10000 ? -10000 : value > 10000 ? 10000 : value;
+    unsigned bit = 1u << (input - 1);
+    int32_t &held = gui.stick_values[input - 1];
+    if (!(gui.stick_joystick & bit)) {
+        // Keys hold the input: the axis takes it back only when it moved.
+        int64_t moved = static_cast<int64_t>(value) - held;
+        if (moved > -JOYSTICK_RETAKE && moved < JOYSTICK_RETAKE && gui.stick_seen & bit)
+            return;
+        gui.stick_seen = static_cast<uint8_t>(gui.stick_seen | bit);
+        gui.stick_joystick = static_cast<uint8_t>(gui.stick_joystick | bit);
+    }
+    held = value;
+}
+
+void EMU_ReleaseStickInputs()
+{
+    gui.stick_joystick = 0;
+    gui.stick_seen = 0;
+}
+
 const char *EMU_InputFieldLabel(char *buf, int field)
 {
     if (field >= 1 && field <= NUM_STICKS)
@@ -243,10 +293,10 @@ void EMU_CloseWindow(bool save)
 int32_t CHAN_ReadInput(int input)
 {
     switch (input) {
-    case 1: return analog(3);
-    case 2: return analog(2);
-    case 3: return analog(0);
-    case 4: return analog(1);
+    case 1:
+    case 2:
+    case 3:
+    case 4: return stick_input(input);
     case 6:
     case 7: return two_position(gui.switches[0], input - 6);
     case 10:

@@ -27,6 +27,12 @@ struct EmuState {
     uint32_t last_redraw;  // CLOCK_getms at the end of LCD_Init
     uint8_t image[LCD_HEIGHT][LCD_WIDTH * 3];
     uint8_t init;  // one-shot: place the sticks at the next watchdog reset
+    // A joystick's full-resolution values of stick inputs 1..4 (±10000); bit
+    // i-1 of stick_joystick: input i follows its value, not its keys; of
+    // stick_seen: the joystick has given input i a value.
+    int32_t stick_values[4];
+    uint8_t stick_joystick;
+    uint8_t stick_seen;
 };
 extern EmuState gui;
 extern int32_t calibration[4];  // x scale, y scale, x offset, y offset
@@ -62,6 +68,13 @@ void EMU_FocusLost();
 void EMU_Touch(int window_x, int window_y);
 void EMU_TouchRelease();
 void set_stick_positions();
+// A joystick axis moves stick input `input` (1..4) to `value` (±10000). It
+// keeps the input until one of the input's keys moves it (the keys step on
+// from the position nearest the joystick's); the axis takes the input back
+// once it has moved 2 % away from where it was then.
+void EMU_SetStickInput(int input, int32_t value);
+// The joystick is gone: every stick input returns to its key position.
+void EMU_ReleaseStickInputs();
 // The window's close box, answered with "Save & Exit" (save) or "Exit".
 [[noreturn]] void EMU_CloseWindow(bool save);
 // The label of input field `field` (1..25), as the window and the runner

@@ -40,7 +40,8 @@ void HOST_ScreenChanged();
 // The radio SPI and the transmitter's other outputs, as the backend sees
 // them: the headless one records every chip-select frame, every packet sent
 // on the air, the PPM pulse trains and the USB reports (a test may also
-// answer the exchange with a chip model); the window ignores them. All may
+// answer the exchange with a chip model); the window offers the USB reports
+// to the desktop as a virtual joystick and ignores the rest. All may
 // be called from the interrupt and never allocate.
 void HOST_RadioSelect(int module);
 void HOST_RadioDeselect(int module);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config dpkg-dev
-  libfltk1.3-dev portaudio19-dev libpng-dev
+  libfltk1.3-dev portaudio19-dev libpng-dev libevdev-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   xvfb xdotool imagemagick x11-apps x11-utils libx11-dev sox alsa-utils libasound2-plugins

@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "platform/emu_state.h"
+#include "platform/fltk/devices.h"
 #include "platform/fltk/interrupt_timer.h"
+#include "platform/fltk/joystick_out.h"
 #include "platform/fltk/window.h"
 #include "platform/host.h"
 #include "platform/sound.h"
@@ -136,11 +138,17 @@ uint8_t HOST_RadioRead3Wire()
 
 void HOST_RadioPacket(int, unsigned, const uint8_t *, unsigned) {}
 void HOST_PpmPulses(const volatile uint16_t *) {}
-void HOST_UsbReport(const uint8_t *, unsigned) {}
+// The USB joystick report goes to the desktop's virtual joystick; from the
+// interrupt it is only copied, the main loop sends it.
+void HOST_UsbReport(const uint8_t *report, unsigned len)
+{
+    JOYOUT_Post(report, len);
+}
 
 void HOST_Exit(int status)
 {
     ITIMER_Stop();
     SOUND_Shutdown();
+    DEVICES_Stop();
     exit(status);
 }

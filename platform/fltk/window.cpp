@@ -13,6 +13,8 @@
 #include "engine/inputs.h"
 #include "engine/mixer.h"
 #include "platform/emu_state.h"
+#include "platform/fltk/devices.h"
+#include "platform/fltk/screenshot.h"
 
 namespace {
 
@@ -36,6 +38,18 @@ image_box *image;
 Fl_Output *input_fields[NUM_INPUT_FIELDS];
 Fl_Output *channel_fields[NUM_CHANNEL_FIELDS];
 unsigned events_handled;
+
+// The screenshot key; the transmitter's key map leaves the function keys free.
+constexpr int SCREENSHOT_KEY = FL_F + 12;
+
+void save_screenshot()
+{
+    int n = SCREENSHOT_Save();
+    if (n < 0)
+        fprintf(stderr, "tavrolin-emu: the screenshot could not be written\n");
+    else
+        fprintf(stderr, "tavrolin-emu: screenshot-%04d.png written\n", n);
+}
 
 EmuKeyEvent key_event()
 {
@@ -61,6 +75,10 @@ int mywin::handle(int event)
         if (Fl::focus() != this)
             Fl::focus(this);
         redraw();
+        if (Fl::event_key() == SCREENSHOT_KEY) {
+            save_screenshot();
+            return 1;
+        }
         EMU_KeyDown(key_event());
         return 1;
     case FL_KEYUP: EMU_KeyUp(key_event()); return 1;
@@ -145,6 +163,7 @@ void WINDOW_Build()
     main_window->show();
     main_window->callback(close_window);
     Fl::add_check(update_channels, nullptr);
+    DEVICES_Start();
     Fl::check();
 }
 

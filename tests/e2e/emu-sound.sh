@@ -27,6 +27,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 # until the power key ends it once its start-up tune has had time to play.
 run_emu() {
   rm -rf "$work/root"; mkdir -p "$work/root"; cp -r "$filesystem" "$work/root/"
+  # A joystick of the machine must not move the sticks of the test.
+  printf '[joystick]\ndevice = none\n' >"$work/root/joystick.ini"
   if [ -n "$1" ]; then
     (cd "$work/root" && ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$1" exec "$emu" >"$work/stdout" 2>"$work/stderr") &
   else

@@ -3,7 +3,8 @@
 # stick keys change the input fields, the screen image matches what the
 # headless runner draws, the power key ends the program with status 0, and
 # the close box's choice dialog answers "Exit" (nothing written) and
-# "Save & Exit", and SIGTERM saves like the power key.
+# "Save & Exit", SIGTERM saves like the power key, and the screenshot key
+# writes the runner's PNG.
 set -euo pipefail
 emu="$(realpath "$1")"; sim="$(realpath "$2")"; x11close="$(realpath "$3")"; filesystem="$(realpath "$4")"
 
@@ -27,6 +28,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 start_emu() {
   rm -rf "$work/root"; mkdir -p "$work/root"; cp -r "$filesystem" "$work/root/"
+  # A joystick of the machine must not move the sticks of the test.
+  printf '[joystick]\ndevice = none\n' >"$work/root/joystick.ini"
   (cd "$work/root" && exec "$emu" >"$work/stdout" 2>"$work/stderr") &
   emu_pid=$!
   win=""
@@ -86,6 +89,14 @@ shot screen "288x216+0+72"
 if printf 'wait 1500\nkey E\nwait 1000\npng %s\n' "$work/sim.png" | "$sim" --root "$work/root" >/dev/null 2>&1; then
   convert "$work/sim.png" "$work/sim-rgb.png"
   same screen sim-rgb || fail "the window's screen differs from tavrolin-sim's"
+  # The screenshot key writes that same PNG, numbered, beside the root.
+  xdotool key --window "$win" F12
+  for _ in $(seq 50); do [ -s "$work/root/screenshot-0001.png" ] && break; sleep 0.1; done
+  cmp -s "$work/root/screenshot-0001.png" "$work/sim.png" || fail "the screenshot key's PNG differs from tavrolin-sim's"
+  xdotool key --window "$win" F12
+  for _ in $(seq 50); do [ -s "$work/root/screenshot-0002.png" ] && break; sleep 0.1; done
+  [ -s "$work/root/screenshot-0002.png" ] || fail "a second screenshot was not numbered 0002"
+  [ -z "$(find "$work/root/filesystem" -name 'screenshot-*')" ] || fail "a screenshot was written inside the root"
 fi
 
 xdotool key --window "$win" backslash >/dev/null 2>&1 || true

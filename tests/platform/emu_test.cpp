@@ -254,3 +254,42 @@ TEST(DrawWindow, PixelsAdvanceWrapAndStayInsideTheImage)
 }
 
 }  // namespace
+
+// A joystick sets the stick inputs at full resolution; a stick key takes
+// its input back and steps on from the nearest key position; the axis
+// retakes it only once it moved 2 %; when the joystick goes, the keys'
+// positions hold again.
+TEST_F(EmuTest, JoystickHoldsStickInputsUntilAKeyMovesThem)
+{
+    EMU_SetStickInput(2, 1234);
+    EMU_SetStickInput(3, -9999);
+    EMU_SetStickInput(4, 20000);
+    EXPECT_EQ(1234, CHAN_ReadInput(2));
+    EXPECT_EQ(-9999, CHAN_ReadInput(3));
+    EXPECT_EQ(10000, CHAN_ReadInput(4)) << "limited to +100 %";
+    EXPECT_EQ(0, CHAN_ReadInput(1)) << "an input the joystick never moved stays on its keys";
+    EMU_SetStickInput(0, 5000);
+    EMU_SetStickInput(5, 5000);
+    EXPECT_EQ(0, CHAN_ReadInput(5));
+
+    // 1234 is nearest key position 6 (+20 %); q steps it to 7.
+    press(letter('q'));
+    EXPECT_EQ(4000, CHAN_ReadInput(2));
+    EMU_SetStickInput(2, 1234 + 199);
+    EXPECT_EQ(4000, CHAN_ReadInput(2)) << "jitter must not take the input from its keys";
+    EMU_SetStickInput(2, 1234 - 200);
+    EXPECT_EQ(1034, CHAN_ReadInput(2));
+    // Another input's key leaves the joystick's inputs alone.
+    press(letter('r'));
+    EXPECT_EQ(2000, CHAN_ReadInput(1));
+    EXPECT_EQ(-9999, CHAN_ReadInput(3));
+    press(letter('e'));
+    EXPECT_EQ(-8000, CHAN_ReadInput(3)) << "-99.99 % is nearest the lowest key position";
+
+    EMU_ReleaseStickInputs();
+    EXPECT_EQ(4000, CHAN_ReadInput(2)) << "back on the key position";
+    EXPECT_EQ(-8000, CHAN_ReadInput(3));
+    EXPECT_EQ(0, CHAN_ReadInput(4));
+    EMU_SetStickInput(2, 4050);
+    EXPECT_EQ(4050, CHAN_ReadInput(2)) << "a joystick plugged in again takes over at once";
+}
