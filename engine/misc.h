@@ -9,6 +9,8 @@ uint32_t Crc(const void *data, size_t length);
 
 constexpr uint32_t LFSR_FEEDBACK = 0x80200003u;
 constexpr int LFSR_INTAP = 31;
+// Start state of the shared generator (rand32).
+constexpr uint32_t RAND_SEED_START = 0xB2C54A2Fu;
 uint32_t update_lfsr(uint32_t state, uint8_t byte);
 // Feeds `byte` into *state (or the shared seed when state is null).
 uint32_t rand32_r(uint32_t *state, uint8_t byte);

@@ -15,3 +15,15 @@ uint32_t PROTOCOL_DeriveTxId()
         rand32_r(&state, static_cast<uint8_t>(Model.fixed_id >> (8 * i)));
     return rand32_r(&state, 0);
 }
+
+uint32_t PROTOCOL_FixedIdState()
+{
+    uint32_t state = RAND_SEED_START;
+    if (Model.fixed_id) {
+        for (int i = 0; i < 4; i++)
+            rand32_r(&state, static_cast<uint8_t>(Model.fixed_id >> (8 * i)));
+    }
+    for (int i = 0; i < 4; i++)
+        rand32_r(&state, 0);
+    return state;
+}

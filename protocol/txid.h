@@ -10,3 +10,9 @@ inline constexpr uint32_t PROTOCOL_TXID_SEED = 0x6C3A91E5u;
 // model's fixed id (least significant byte first), then one more step with
 // 0; the result is the 32-bit id value. Interrupt-safe.
 uint32_t PROTOCOL_DeriveTxId();
+
+// The generator state of the modules that derive their id from the model
+// alone: from the shared generator's start state (RAND_SEED_START), the
+// model's fixed id fed with rand32_r when it is not 0 (least significant
+// byte first), then four zero bytes. Interrupt-safe.
+uint32_t PROTOCOL_FixedIdState();
