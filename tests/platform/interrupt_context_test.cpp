@@ -18,6 +18,7 @@
 #include "protocol/chips/cc2500.h"
 #include "protocol/chips/cyrf6936.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/protocol.h"
 
 namespace {
 int allocations_in_interrupt;
@@ -67,6 +68,39 @@ TEST(InterruptContext, TicksAndCallbacksDoNotAllocate)
         SIM_Step();
     EXPECT_GT(SIM_InterruptCount() - before, 900u);
     EXPECT_EQ(0, allocations_in_interrupt);
+    HOST_StopInterrupt();
+}
+
+int framework_steps;
+
+// What a protocol callback may call from the framework.
+uint16_t protocol_framework_step()
+{
+    static int32_t sink;
+    framework_steps++;
+    PROTO_CS_LO(MODULE_CC2500);
+    sink += scale_channel(0, 0, 1023);
+    PROTO_CS_HI(MODULE_CC2500);
+    if (PROTOCOL_Binding())
+        PROTOCOL_SetBindState(PROTOCOL_SticksMoved(0) ? 0 : 1000);
+    else
+        PROTOCOL_SetBindState(-1);
+    return 2;
+}
+
+TEST(InterruptContext, ProtocolFrameworkCallsDoNotAllocate)
+{
+    SIM_Reset(0);
+    CLOCK_Init();
+    CLOCK_StartTimer(50, protocol_framework_step);
+    allocations_in_interrupt = 0;
+    framework_steps = 0;
+    for (int i = 0; i < 1000; i++)
+        SIM_Step();
+    EXPECT_GT(framework_steps, 400);
+    EXPECT_EQ(0, allocations_in_interrupt);
+    CLOCK_StopTimer();
+    PROTOCOL_SetBindState(0);
     HOST_StopInterrupt();
 }
 
