@@ -12,6 +12,9 @@ constexpr int LFSR_INTAP = 31;
 // Start state of the shared generator (rand32).
 constexpr uint32_t RAND_SEED_START = 0xB2C54A2Fu;
 uint32_t update_lfsr(uint32_t state, uint8_t byte);
+// The shared generator's state at power-on; modules that keep a generator
+// of their own start it here.
+constexpr uint32_t RAND_SEED_START = 0xB2C54A2Fu;
 // Feeds `byte` into *state (or the shared seed when state is null).
 uint32_t rand32_r(uint32_t *state, uint8_t byte);
 uint32_t rand32();

@@ -49,7 +49,12 @@ int make_row(int absrow, int relrow, int y, void *)
     case ROW_ASK: snprintf(text, sizeof demo.row_text[0], "Ask: %-6s", state.answer); break;
     case ROW_NAME: snprintf(text, sizeof demo.row_text[0], "Name: %s", state.name); break;
     case ROW_NUMBER: snprintf(text, sizeof demo.row_text[0], "Number: %s", state.number); break;
-    case ROW_PICK: snprintf(text, sizeof demo.row_text[0], "Pick: %s", demo.pick_names[state.pick]); break;
+    case ROW_PICK: {
+        char pick[sizeof demo.pick_names[0]];  // a copy: source and target live in one record
+        memcpy(pick, demo.pick_names[state.pick], sizeof pick);
+        snprintf(text, sizeof demo.row_text[0], "Pick: %s", pick);
+        break;
+    }
     default: snprintf(text, sizeof demo.row_text[0], "Row %d", absrow); break;
     }
     GUI_CreateLabelBox(&demo.rows[relrow], 1, y, 20, 1, &Display.Default, nullptr, row_pressed, text);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/model.h"
+#include "config/tx.h"
 #include "engine/main.h"
 #include "engine/mixer.h"
 #include "platform/clock.h"
@@ -134,6 +136,36 @@ TEST(InterruptContext, RadioDriversAndTheirCaptureDoNotAllocate)
     EXPECT_GT(SIM_TakeAirEntries().size(), 100u);
     HOST_StopInterrupt();
     SIM_ClearRadioCapture();
+}
+
+// DOVE's callback on both paths: binding, data, beacons, hopping and the
+// telemetry reception with its made-up packets.
+TEST(InterruptContext, DoveCallbackDoesNotAllocate)
+{
+    const ModelRecord saved = Model;
+    const TransmitterRecord saved_tx = Transmitter;
+    Transmitter.module_enable[MODULE_CYRF6936] = {1, 0};
+    SIM_Reset(0);
+    SIM_ClearRadioCapture();
+    CLOCK_Init();
+    Model.protocol = PROTOCOL_DOVE;
+    Model.num_channels = 12;
+    Model.fixed_id = 0;
+    for (int16_t telemetry : {0, 2}) {
+        Model.proto_opts[0] = telemetry;
+        PROTOCOL_Init(1);
+        allocations_in_interrupt = 0;
+        for (int i = 0; i < 60000; i++)
+            SIM_Step();
+        EXPECT_EQ(0, allocations_in_interrupt) << "telemetry option " << telemetry;
+        EXPECT_GE(SIM_TakeAirEntries().size(), 24u);
+    }
+    PROTOCOL_DeInit();
+    HOST_StopInterrupt();
+    SIM_ClearRadioCapture();
+    Model = saved;
+    Transmitter = saved_tx;
+    PROTOCOL_Load();
 }
 
 // The buzzer's requests as the mixer's beep and the trims make them: a
