@@ -307,7 +307,9 @@ intptr_t FLYSKY_Cmds(ProtoCmds cmd)
     switch (cmd) {
     case PROTO_CMD_INIT: initialize(false); return 0;
     case PROTO_CMD_BIND: initialize(true); return 0;
-    case PROTO_CMD_CURRENT_ID: return static_cast<intptr_t>(st.id);
+    // The id in use once running; until then the model's fixed id, as for every
+    // module that derives its id at start.
+    case PROTO_CMD_CURRENT_ID: return static_cast<intptr_t>(st.id ? st.id : Model.fixed_id);
     default: return PROTOCOL_DefaultAnswer(PROTOCOL_FLYSKY, cmd);
     }
 }

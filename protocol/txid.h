@@ -1,6 +1,6 @@
 // Transmitter ids drawn from the shared LFSR generator: from the platform
 // serial number (the FrSky family and AFHDS-2A), or from the model's fixed
-// id alone (Hubsan4, Joysway).
+// id alone (Hubsan4, Joysway), or from a family module's own seed.
 #pragma once
 #include <cstdint>
 
@@ -15,6 +15,9 @@ uint32_t PROTOCOL_TxIdSerialState();
 // byte first), then one more step with 0; the result is the 32-bit id
 // value. Interrupt-safe.
 uint32_t PROTOCOL_DeriveTxId();
+// The same from a module's own seed (the protocol family gives each of its
+// modules one).
+uint32_t PROTOCOL_DeriveTxIdFrom(uint32_t seed);
 
 // The generator state of the modules that derive their id from the model
 // alone: from the shared generator's start state (RAND_SEED_START), the

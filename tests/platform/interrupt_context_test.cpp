@@ -20,7 +20,10 @@
 #include "protocol/chips/cc2500.h"
 #include "protocol/chips/cyrf6936.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/family.h"
 #include "protocol/protocol.h"
+#include "protocol/registry.h"
+#include "tests/support/saved_records.h"
 
 namespace {
 int allocations_in_interrupt;
@@ -134,6 +137,38 @@ TEST(InterruptContext, RadioDriversAndTheirCaptureDoNotAllocate)
     CLOCK_StopTimer();
     EXPECT_EQ(0, allocations_in_interrupt);
     EXPECT_GT(SIM_TakeAirEntries().size(), 100u);
+    HOST_StopInterrupt();
+    SIM_ClearRadioCapture();
+}
+
+// The protocol family's modules, PPM out and the USB joystick, binding and
+// flying, each until it has sent a few frames.
+TEST(InterruptContext, FamilyModulesAndOutputsDoNotAllocate)
+{
+    SavedRecords saved;
+    SIM_Reset(0);
+    SIM_ClearRadioCapture();
+    CLOCK_Init();
+    for (unsigned id = 1; id < PROTOCOL_COUNT; id++) {
+        if (!FAMILY_Has(id) && id != PROTOCOL_PPM && id != PROTOCOL_USBHID)
+            continue;
+        SCOPED_TRACE(PROTOCOL_GetName(id));
+        memset(&Model, 0, sizeof Model);
+        Model.protocol = id;
+        Model.num_channels = 16;
+        allocations_in_interrupt = 0;
+        PROTOCOL_GetEntry(id)->cmds(PROTO_CMD_BIND);
+        size_t sent = 0;
+        for (int i = 0; i < 120000 && sent < 3; i++) {
+            SIM_Step();
+            sent += SIM_TakeAirEntries().size();
+        }
+        PROTOCOL_GetEntry(id)->cmds(PROTO_CMD_DEINIT);
+        PROTOCOL_SetBindState(0);
+        EXPECT_GE(sent, 3u);
+        EXPECT_EQ(0, allocations_in_interrupt);
+    }
+    CLOCK_StopTimer();
     HOST_StopInterrupt();
     SIM_ClearRadioCapture();
 }
