@@ -1,6 +1,7 @@
 #include "pages/pages.h"
 
 #include "pages/demo_screen.h"
+#include "pages/lists_demo.h"
 
 char tempstring[416];
 
@@ -49,6 +50,7 @@ const char *PAGE_GetName(unsigned id)
 void PAGE_Init()
 {
     PAGE_DemoInit();
+    PAGE_ListsDemoRegister();
 }
 void PAGE_Event()
 {
