@@ -25,7 +25,9 @@ constexpr uint32_t BATTERY_NO_READING_MV = 1000;  // at or below: "-.--V"
 constexpr unsigned BAR_CHANNEL_FLAGS = APPLY_SAFETY;
 constexpr unsigned BOX_CHANNEL_FLAGS = APPLY_SAFETY | APPLY_SCALAR;
 constexpr int32_t CHANNEL_MAX = 10000;
-constexpr int32_t NO_ICON = -1;  // a toggle's remembered icon while it is hidden
+constexpr int32_t NO_ICON = -1;
+constexpr int32_t NEG_BOX_WIDTH =
+    7;  // the marker and "-MM:SS"  // a toggle's remembered icon while it is hidden
 
 MainPageObjs &objs = gui_objs.u.mainpage;
 MainPageMem &mem = pagemem.u.mainpage;
@@ -149,6 +151,10 @@ void create_element(int slot, const elem &e)
         if (!src)
             return;
         mem.value[slot] = box_value(src);
+        // The "neg" styles put the marker before the text: boxes that can
+        // take them get one more cell, so that their erase covers it.
+        if (is_timer(src) || is_telemetry(src))
+            w = std::max(w, NEG_BOX_WIDTH);
         GUI_CreateLabelBox(&obj.label, x, y, w, h,
                            box_desc(ELEM_TYPE(e), is_timer(src) && mem.value[slot] < 0), box_text, nullptr,
                            data_of(slot));

@@ -176,6 +176,8 @@ unsigned TGLICO_IconCount()
 const char *TGLICO_font_cb(GuiObj *, const void *icon)
 {
     auto number = static_cast<unsigned>(reinterpret_cast<uintptr_t>(icon));
+    if (number == 0)
+        return "";  // no icon
     tempstring[0] = static_cast<char>(0xCC + (number / ICONS_PER_STRIP) % NUM_STRIPS);
     tempstring[1] = static_cast<char>(0x80 + number % ICONS_PER_STRIP);
     tempstring[2] = '\0';

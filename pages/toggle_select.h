@@ -26,7 +26,7 @@ struct ToggleSelectMem {
 // Opens the chooser for layout slot `element` (nothing for an element
 // without a switch source).
 void TGLICO_Select(GuiObj *obj, unsigned element);
-// The text of icon `icon`, into tempstring.
+// The text of icon `icon`, into tempstring ("" for 0, no icon).
 const char *TGLICO_font_cb(GuiObj *obj, const void *icon);
 // How many icons the picture strips hold (read once).
 unsigned TGLICO_IconCount();

@@ -68,7 +68,7 @@ TEST_F(LayoutEditor, SourceStepsDeleteAndNone)
 
 TEST_F(LayoutEditor, DeletingAnElementMovesTheOthersUp)
 {
-    key(BUT_DOWN);  // Box2: slot 2
+    key(BUT_DOWN);     // Box2: slot 2
     key(BUT_LEFT, 6);  // Ch1, past the telemetry, the timers, none
     EXPECT_EQ(255u, ELEM_SRC(Model.elements[2]));
     key(BUT_ENTER);
