@@ -210,6 +210,10 @@ void PAGE_ShowHeader(const char *title)
     PAGE_ShowHeaderWithHeight(title, Display.Default.font, LCD_COLUMNS, 1);
 }
 
+void PAGE_ShowHeader_ExitOnly(const char *, void (*)()) {}
+void PAGE_ShowHeader_SetLabel(const char *(*)(GuiObj *, const void *), void *) {}
+void PAGE_RemoveHeader() {}
+
 const char *PAGE_SplitVersion(char *first, unsigned size)
 {
     size_t length = strlen(TavrolinVersion), cut = length;

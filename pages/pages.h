@@ -7,6 +7,7 @@
 #include "engine/buttons.h"
 #include "pages/page_text.h"
 
+struct GuiObj;
 struct Limit;
 struct Mixer;
 
@@ -78,6 +79,10 @@ void PAGE_RemoveAllObjects();
 // The page title on the first line.
 void PAGE_ShowHeader(const char *title);
 void PAGE_ShowHeaderWithHeight(const char *title, uint8_t font, int32_t width, int32_t height);
+// Header variants of larger screens; nothing on this one.
+void PAGE_ShowHeader_ExitOnly(const char *title, void (*exit_cb)());
+void PAGE_ShowHeader_SetLabel(const char *(*label_cb)(GuiObj *obj, const void *data), void *data);
+void PAGE_RemoveHeader();
 // The name of page `id` as model files store quick pages: "None" for the
 // main page and the menu (0, 1), "" for an unknown id.
 const char *PAGE_GetName(unsigned id);
