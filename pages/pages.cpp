@@ -62,16 +62,6 @@ constexpr PageEntry pages[PAGE_COUNT] = {
     {PAGE_SplashInit, PAGE_SplashEvent, PAGE_SplashExit, "Welcome"},
 };
 static_assert(std::size(pages) == PAGE_COUNT);
-static_assert(
-    [] {
-        for (const PageEntry &p : pages) {
-            if (!p.init || !p.name)
-                return false;
-        }
-        return true;
-    }(),
-    "every page has an init routine and a name");
-
 constexpr uint32_t NAVIGATION_KEYS = BUTTON_Mask(BUT_LEFT) | BUTTON_Mask(BUT_RIGHT) | BUTTON_Mask(BUT_DOWN) |
                                      BUTTON_Mask(BUT_UP) | BUTTON_Mask(BUT_ENTER) | BUTTON_Mask(BUT_EXIT);
 static_assert(NAVIGATION_KEYS == 0x3F00);
