@@ -44,6 +44,7 @@ void catch_stop_signals()
 // interrupt signal.
 volatile sig_atomic_t x_input;
 bool x_input_signalled;
+bool interrupt_running;
 
 void on_x_input(int)
 {
@@ -87,7 +88,8 @@ int64_t HOST_UnixSeconds()
 
 bool HOST_StartInterrupt(void (*isr)(), uint32_t first_due_ms)
 {
-    return ITIMER_Start(isr, first_due_ms);
+    interrupt_running = ITIMER_Start(isr, first_due_ms);
+    return interrupt_running;
 }
 
 void HOST_ArmInterrupt(uint32_t due_ms)
@@ -97,6 +99,7 @@ void HOST_ArmInterrupt(uint32_t due_ms)
 
 void HOST_StopInterrupt()
 {
+    interrupt_running = false;
     ITIMER_Stop();
 }
 
@@ -114,10 +117,10 @@ void HOST_SleepForEvents(uint32_t max_ms)
 {
     // Fl::wait returns at every interrupt signal (200 a second while idle)
     // and reads the X connection each time. So FLTK runs once; between the
-    // signals that follow, the loop only sleeps, and hands over to FLTK
-    // again when the X connection signalled input, until the time is over
-    // or a window event was handled. Input that arrives just before the
-    // sleep waits for the next interrupt signal, at most a few ms.
+    // signals that follow, the loop only sleeps until the next signal, and
+    // hands over to FLTK again when the X connection signalled input, until
+    // the time is over or a window event was handled. Input that arrives
+    // just before the sleep waits for the next interrupt signal (5 ms).
     uint32_t start = ITIMER_Millis();
     unsigned handled = WINDOW_EventsHandled();
     bool dispatch = true;
@@ -134,8 +137,15 @@ void HOST_SleepForEvents(uint32_t max_ms)
             return;
         dispatch = !x_input_signalled || x_input || XEventsQueued(fl_display, QueuedAlready) > 0;
         if (!dispatch) {
-            timespec sleep = {left / 1000, (left % 1000) * 1000000L};
-            ppoll(nullptr, 0, &sleep, nullptr);
+            // The interrupt's timer repeats every few ms, so a signal is
+            // sure to end the sleep; a timed sleep costs a kernel timer at
+            // every pass and is kept for when the interrupt is not running.
+            if (interrupt_running) {
+                pause();
+            } else {
+                timespec sleep = {left / 1000, (left % 1000) * 1000000L};
+                ppoll(nullptr, 0, &sleep, nullptr);
+            }
             dispatch = x_input != 0;
         }
     }
