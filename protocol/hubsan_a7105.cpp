@@ -7,11 +7,11 @@
 #include <type_traits>
 
 #include "config/model.h"
-#include "engine/misc.h"
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/a7105.h"
 #include "protocol/protocol.h"
+#include "protocol/txid.h"
 #include "telemetry/telemetry.h"
 
 namespace {
@@ -405,18 +405,6 @@ uint16_t hubsan_cb()
     }
 }
 
-uint32_t derive_sessionid()
-{
-    uint32_t state = RAND_SEED_START;
-    if (Model.fixed_id) {
-        for (int i = 0; i < 4; i++)
-            rand32_r(&state, static_cast<uint8_t>(Model.fixed_id >> (8 * i)));
-    }
-    for (int i = 0; i < 4; i++)
-        rand32_r(&state, 0);
-    return state;
-}
-
 void initialize(bool bind)
 {
     CLOCK_StopTimer();
@@ -427,7 +415,7 @@ void initialize(bool bind)
         if (hubsan_init())
             break;
     }
-    st.sessionid = derive_sessionid();
+    st.sessionid = PROTOCOL_FixedIdState();
     st.channel = allowed_ch[st.sessionid % 12];
     st.id_data = ID_NORMAL;
     if (!bind && !is_format(FORMAT_H107)) {

@@ -5,11 +5,11 @@
 #include <type_traits>
 
 #include "config/model.h"
-#include "engine/misc.h"
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/a7105.h"
 #include "protocol/protocol.h"
+#include "protocol/txid.h"
 
 namespace {
 
@@ -145,14 +145,7 @@ uint16_t joysway_cb()
 
 uint32_t derive_id()
 {
-    uint32_t state = RAND_SEED_START;
-    if (Model.fixed_id) {
-        for (int i = 0; i < 4; i++)
-            rand32_r(&state, static_cast<uint8_t>(Model.fixed_id >> (8 * i)));
-    }
-    for (int i = 0; i < 4; i++)
-        rand32_r(&state, 0);
-    return (state >> 8) | 0xF8000000;
+    return (PROTOCOL_FixedIdState() >> 8) | 0xF8000000;
 }
 
 void initialize()

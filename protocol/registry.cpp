@@ -280,7 +280,8 @@ constexpr ProtocolEntry ProtocolTable[] = {
      .max_channels = 5, .default_channels = 5, .autobind = AUTOBIND_YES, .bind_ms = BIND_ENDLESS},
     {.id = PROTOCOL_KN, .name = "KN", .module = MODULE_NRF24L01, .channel_map = TAERG,
      .cmds = KN_Cmds,
-     .max_channels = 11, .default_channels = 11, .bind_ms = BIND_UNSPECIFIED, .options = kn_opts},
+     .max_channels = 11, .default_channels = 11, .bind_ms = 2000, .bind_cases = {{opt_is(2, 1), 1200}},
+     .options = kn_opts},  // bind window: the packet period of "Format" (WLToys 2000, Feilun 1200)
     {.id = PROTOCOL_ESKY150, .name = "ESky150", .module = MODULE_NRF24L01, .channel_map = TAERG,
      .cmds = ESKY150_Cmds,
      .max_channels = 7, .default_channels = 4, .bind_ms = 10, .options = esky150_opts},
@@ -554,15 +555,18 @@ bool option_holds(const OptionTest &t)
     return (Model.proto_opts[t.slot] == t.value) == t.equal;
 }
 
-// Channels that fit into one PPM frame with the current pulse widths.
+// Channels that fit into one PPM frame with the current pulse widths, each
+// bounded by its option's range first.
 int ppm_num_channels()
 {
-    const int32_t center = Model.proto_opts[0];
-    const int32_t delta = Model.proto_opts[1];
-    const int32_t notch = Model.proto_opts[2];
-    const int32_t frame = Model.proto_opts[3];
+    if (Model.proto_opts[0] == 0)
+        return 10;
+    const int32_t center = PROTOCOL_OptionValue(PROTOCOL_PPM, 0);
+    const int32_t delta = PROTOCOL_OptionValue(PROTOCOL_PPM, 1);
+    const int32_t notch = PROTOCOL_OptionValue(PROTOCOL_PPM, 2);
+    const int32_t frame = PROTOCOL_OptionValue(PROTOCOL_PPM, 3);
     const int32_t per_channel = center + delta + notch;
-    if (center == 0 || per_channel <= 0)
+    if (per_channel <= 0)
         return 10;
     int32_t n = (frame - notch) / per_channel;
     return n < 1 ? 1 : n > 16 ? 16 : n;
@@ -659,4 +663,16 @@ int32_t PROTOCOL_TableBindWindow(unsigned id)
         if (option_holds(c.when))
             return c.ms;
     return e.bind_ms;
+}
+
+int32_t PROTOCOL_OptionValue(unsigned id, unsigned slot)
+{
+    const ProtocolEntry *e = PROTOCOL_GetEntry(id);
+    ProtoOption opt{};
+    if (!e || slot >= NUM_PROTO_OPTS || !read_option(e->options, slot, &opt))
+        return 0;
+    const int32_t v = Model.proto_opts[slot];
+    const int32_t lo = opt.is_range ? opt.min : 0;
+    const int32_t hi = opt.is_range ? opt.max : static_cast<int32_t>(opt.count) - 1;
+    return v < lo ? lo : v > hi ? hi : v;
 }

@@ -98,6 +98,10 @@ const ProtocolEntry *PROTOCOL_GetEntry(unsigned id);
 // current id, options (after the repair, applied to Model.proto_opts),
 // telemetry state and type. 0 for every other command and for id 0.
 intptr_t PROTOCOL_TableAnswer(unsigned id, ProtoCmds cmd);
+// The model's value of option `slot` of `id`, bounded by the option's range
+// (a list option by its first and last index); 0 for a slot without option.
+// Interrupt-safe.
+int32_t PROTOCOL_OptionValue(unsigned id, unsigned slot);
 // Bind window the module of `id` opens for the model's options, in ms
 // (BIND_NONE, BIND_ENDLESS, BIND_UNSPECIFIED or a duration).
 int32_t PROTOCOL_TableBindWindow(unsigned id);

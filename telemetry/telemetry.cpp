@@ -431,8 +431,10 @@ struct AlarmRecord {
     uint8_t last;                           // the alarm examined last
     uint32_t next_sound;                    // no alarm tune starts before this time
     uint32_t window_end;                    // end of the current update window
+    uint32_t played[NUM_TELEM_ALARMS];      // order of the last tunes: higher is more recent
+    uint32_t plays;                         // tunes started so far
 };
-AlarmRecord alarms = {{}, {}, {}, NUM_TELEM_ALARMS - 1, 0, 0};
+AlarmRecord alarms = {{}, {}, {}, NUM_TELEM_ALARMS - 1, 0, 0, {}, 0};
 
 bool below_alarm(unsigned i)
 {
@@ -484,11 +486,25 @@ void check_alarm(unsigned i, uint32_t now)
         alarms.state[i] = ALARM_IDLE;
 }
 
+// Whether another sounding alarm played less recently than alarm i. The
+// tune goes to the one that waited longest, so that sounding alarms take
+// turns: by the cycle alone an alarm whose turn directly follows another's
+// would never get the 2 s slot.
+bool others_waited_longer(unsigned i)
+{
+    for (unsigned j = 0; j < NUM_TELEM_ALARMS; j++) {
+        if (j != i && alarms.state[j] == ALARM_SOUNDING && alarms.played[j] < alarms.played[i])
+            return true;
+    }
+    return false;
+}
+
 void sound_alarm(unsigned i, uint32_t now)
 {
-    if (alarms.state[i] != ALARM_SOUNDING || !CLOCK_IsDue(now, alarms.next_sound))
+    if (alarms.state[i] != ALARM_SOUNDING || !CLOCK_IsDue(now, alarms.next_sound) || others_waited_longer(i))
         return;
     alarms.next_sound = now + ALARM_SOUND_MS;
+    alarms.played[i] = ++alarms.plays;
     if (i >= FIRST_MONITOR_ALARM &&
         Model.telem_alarm[i] <= MONITOR_BASE_ID + static_cast<unsigned>(TELEMETRY_Type()))
         PAGE_ShowTelemetryAlarm();

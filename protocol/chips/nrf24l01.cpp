@@ -347,22 +347,36 @@ uint8_t XN297_MaxEnhancedPayload()
     return static_cast<uint8_t>(NRF24L01_FIFO_SIZE - head - 2 - CRC_BYTES);
 }
 
+uint8_t XN297_EncodeFrame(uint8_t *frame, const uint8_t *addr, uint8_t addr_len, const uint8_t *msg,
+                          uint8_t len, uint8_t scramble, uint8_t crc_on)
+{
+    addr_len = clamp_length(addr_len, 3, MAX_ADDRESS);
+    const auto mask = [scramble](unsigned index) { return scramble ? xn297_scramble[index] : uint8_t{0}; };
+    const uint8_t crc_from = addr_len < 4 ? 1 : 0;
+    uint8_t last = 0;
+    if (addr_len < 4)
+        frame[last++] = XN297_SHORT_PREAMBLE;
+    for (uint8_t i = 0; i < addr_len; i++)
+        frame[last++] = addr[addr_len - 1 - i] ^ mask(i);
+    for (uint8_t i = 0; i < len; i++)
+        frame[last++] = bit_reverse(msg[i]) ^ mask(addr_len + i);
+    if (!crc_on)
+        return last;
+    const unsigned index = addr_len - 3u + len;
+    uint16_t crc = crc16_bytes(XN297_CRC_INIT, frame + crc_from, last - crc_from);
+    crc ^= scramble ? xn297_crc_xorout_scrambled[index] : xn297_crc_xorout[index];
+    frame[last++] = static_cast<uint8_t>(crc >> 8);
+    frame[last++] = static_cast<uint8_t>(crc & 0xFF);
+    return last;
+}
+
 uint8_t XN297_WritePayload(const uint8_t *msg, uint8_t len)
 {
     uint8_t frame[NRF24L01_FIFO_SIZE];
     if (len > XN297_MaxPayload())
         len = XN297_MaxPayload();
-    const uint8_t crc_from = xn297_addr_len < 4 ? 1 : 0;
-    uint8_t last = xn297_put_address(frame);
-    for (uint8_t i = 0; i < len; i++)
-        frame[last++] = bit_reverse(msg[i]) ^ xn297_mask(xn297_addr_len + i);
-    if (xn297_crc) {
-        const unsigned index = xn297_addr_len - 3u + len;
-        uint16_t crc = crc16_bytes(XN297_CRC_INIT, frame + crc_from, last - crc_from);
-        crc ^= xn297_scramble_enabled ? xn297_crc_xorout_scrambled[index] : xn297_crc_xorout[index];
-        frame[last++] = static_cast<uint8_t>(crc >> 8);
-        frame[last++] = static_cast<uint8_t>(crc & 0xFF);
-    }
+    const uint8_t last =
+        XN297_EncodeFrame(frame, xn297_tx_addr, xn297_addr_len, msg, len, xn297_scramble_enabled, xn297_crc);
     SPI_ProtoReportPacket(NRF, rf_channel, msg, len);
     return write_bytes(CMD_W_TX_PAYLOAD, frame, last);
 }

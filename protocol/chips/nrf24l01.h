@@ -53,6 +53,14 @@ void XN297_Configure(uint8_t flags);
 // Standard frame; the payload is cut to what the FIFO and CRC table hold
 // (XN297_MaxPayload).
 uint8_t XN297_WritePayload(const uint8_t *msg, uint8_t len);
+// The standard frame for the address `addr` of `addr_len` bytes (3..5 as
+// XN297_SetTXAddr counts them), scrambled when `scramble`, with the CRC when
+// `crc_on`, into `frame` (room for the FIFO's 32 bytes); the caller keeps
+// `len` within what XN297_MaxPayload allows for that address and CRC.
+// Touches no chip: the XN297L emulation on the CC2500 sends the same frame.
+// Returns the frame's length.
+uint8_t XN297_EncodeFrame(uint8_t *frame, const uint8_t *addr, uint8_t addr_len, const uint8_t *msg,
+                          uint8_t len, uint8_t scramble, uint8_t crc_on);
 // Enhanced frame with its packet control field (length, 2-bit packet id,
 // no-acknowledge flag) and the caller's CRC xorout. A length of 0 sends
 // nothing (returns 0); a longer payload is cut to what the FIFO holds

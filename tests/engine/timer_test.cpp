@@ -5,16 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "config/model.h"
 #include "config/tx.h"
 #include "engine/inputs.h"
 #include "engine/mixer.h"
 #include "platform/clock.h"
+#include "platform/emu_state.h"
 #include "platform/sim/sim.h"
-#include "tests/config/fixture_dir.h"
+#include "platform/sim/sound_capture.h"
+#include "protocol/protocol.h"
 #include "tests/engine/mixer_fixture.h"
+#include "tests/support/fixture_dir.h"
 
 namespace {
 
@@ -270,6 +275,31 @@ TEST_F(TimerTest, LongStepsUse64BitArithmetic)
     EXPECT_EQ(INT32_MAX, TIMER_GetValue(2));
 }
 
+TEST_F(TimerTest, SafetyWaitHoldsTheTimersWithoutAJumpAfterwards)
+{
+    set_timer(0, TIMER_STOPWATCH, 0);
+    set_timer(1, TIMER_STOPWATCH_PROP, INP_THROTTLE);
+    raw[INP_THROTTLE] = ON;
+    TIMER_StartStop(0);
+    run(1000);
+    // The throttle must be at its minimum before the radio starts.
+    Model.safety[INP_THROTTLE] = SAFE_MIN;
+    PROTOCOL_Init(0);
+    ASSERT_TRUE(PROTOCOL_WaitingForSafe());
+    run(5000);
+    EXPECT_EQ(1000, TIMER_GetValue(0)) << "held while waiting";
+    EXPECT_EQ(1000, TIMER_GetValue(1));
+
+    raw[INP_THROTTLE] = OFF;
+    PROTOCOL_Init(0);
+    ASSERT_FALSE(PROTOCOL_WaitingForSafe());
+    raw[INP_THROTTLE] = ON;
+    run(1000);
+    EXPECT_EQ(2000, TIMER_GetValue(0)) << "counts on from the end of the wait";
+    EXPECT_EQ(2000, TIMER_GetValue(1));
+    PROTOCOL_DeInit();
+}
+
 TEST_F(TimerTest, CountsAcrossTheClockWrap)
 {
     SIM_Reset(0xFFFFFF00u);
@@ -280,6 +310,128 @@ TEST_F(TimerTest, CountsAcrossTheClockWrap)
     run(1000);
     EXPECT_EQ(1000, TIMER_GetValue(0));
     EXPECT_EQ(1000, TIMER_GetValue(1));
+}
+
+// The tunes that timers play, as the headless buzzer records them.
+struct Tune {
+    uint32_t at;  // ms after the test's start
+    std::string name;
+    bool operator==(const Tune &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Tune &t)
+{
+    return os << t.at << " " << t.name;
+}
+
+class TimerSoundTest : public TimerTest {
+protected:
+    void SetUp() override
+    {
+        TimerTest::SetUp();
+        TIMER_Update();  // "power_alarm" is 0: an earlier test's inactivity deadline goes
+        tunes();         // and so do the tunes earlier tests played
+        start_ = SIM_Elapsed();
+    }
+    // Tunes started since the last call.
+    std::vector<Tune> tunes()
+    {
+        std::vector<Tune> out;
+        SIM_SoundTakeEvents(
+            [](const SimSoundEvent &ev, void *user) {
+                auto *self = static_cast<TimerSoundTest *>(user);
+                if (ev.tune)
+                    self->taken_.push_back({ev.at_ms - self->start_, ev.tune});
+            },
+            this);
+        out.swap(taken_);
+        return out;
+    }
+    uint32_t start_ = 0;
+    std::vector<Tune> taken_;
+};
+
+TEST_F(TimerSoundTest, CountdownWarnsInItsLastSecondsThenAlarmsAndRepeats)
+{
+    set_timer(1, TIMER_COUNTDOWN, 0, 0, 60);
+    TIMER_StartStop(1);
+    run(95000);
+    const std::vector<Tune> expected = {
+        {30000, "timer_warning"}, {40000, "timer_warning"}, {50000, "timer_warning"},  // 30, 20, 10 s left
+        {60100, "alarm2"},                                                      // the step that passes zero
+        {70000, "alarm2"},        {80000, "alarm2"},        {90000, "alarm2"},  // every 10 s after
+    };
+    EXPECT_EQ(expected, tunes());
+}
+
+TEST_F(TimerSoundTest, WithoutIntervalsOnlyTheTimeUpAlarmSounds)
+{
+    Transmitter.countdown_timer_settings = {30000, 0, 0};
+    set_timer(3, TIMER_COUNTDOWN, 0, 0, 20);
+    TIMER_StartStop(3);
+    run(60000);
+    EXPECT_EQ((std::vector<Tune>{{20100, "alarm4"}}), tunes());
+}
+
+TEST_F(TimerSoundTest, PropCountdownWarnsOnItsOwnTime)
+{
+    // At half rate the 20 s countdown's last 10 s take 20 s of clock.
+    raw[INP_THROTTLE] = 5000;
+    Transmitter.countdown_timer_settings = {10000, 5000, 0};
+    set_timer(0, TIMER_COUNTDOWN_PROP, INP_THROTTLE, 0, 20);
+    run(45000);
+    const std::vector<Tune> expected = {
+        {20000, "timer_warning"}, {30000, "timer_warning"}, {40100, "alarm1"}};
+    EXPECT_EQ(expected, tunes());
+}
+
+TEST_F(TimerSoundTest, InactivityAlarmAfterTheLimitThenEveryTwoSeconds)
+{
+    static constexpr struct {
+        const char *what;
+        Mode mode;
+        int analog;  // held at full deflection for the whole test, -1 none
+        bool alarms;
+    } cases[] = {
+        {"sticks centred", MODE_1, -1, true},
+        {"throttle held high (mode 1: input 3)", MODE_1, 0, true},
+        {"throttle held high (mode 2: input 2)", MODE_2, 2, true},
+        {"elevator held (mode 1: input 2)", MODE_1, 2, false},
+        {"elevator held (mode 2: input 3)", MODE_2, 0, false},
+        {"aileron held", MODE_1, 3, false},
+        {"rudder held", MODE_2, 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Transmitter.mode = c.mode;
+        Transmitter.power_alarm = 0;
+        for (int32_t &a : gui.analogs)
+            a = 5;
+        if (c.analog >= 0)
+            gui.analogs[c.analog] = 10;
+        run(100);  // the previous throttle reading
+        Transmitter.power_alarm = 1;
+        tunes();
+        start_ = SIM_Elapsed();
+        run(64200);
+        const std::vector<Tune> alarm = {{60100, "shutdown"}, {62100, "shutdown"}, {64100, "shutdown"}};
+        EXPECT_EQ(c.alarms ? alarm : std::vector<Tune>{}, tunes());
+    }
+}
+
+TEST_F(TimerSoundTest, InactivityAlarmWaitsAgainAfterAMoveOrAButton)
+{
+    Transmitter.power_alarm = 1;
+    run(61000);
+    EXPECT_EQ((std::vector<Tune>{{60100, "shutdown"}}), tunes());
+    gui.analogs[0]++;  // one step of the throttle: a change of 2000
+    run(100);
+    gui.buttons = 1u << 9;  // Right held
+    run(30000);
+    gui.buttons = 0;
+    run(61000);
+    EXPECT_EQ((std::vector<Tune>{{61100 + 30000 + 60000, "shutdown"}}), tunes())
+        << "the limit counts from the last activity";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/model.h"
+#include "config/tx.h"
 #include "engine/main.h"
 #include "engine/mixer.h"
 #include "platform/clock.h"
@@ -18,7 +20,10 @@
 #include "protocol/chips/cc2500.h"
 #include "protocol/chips/cyrf6936.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/family.h"
 #include "protocol/protocol.h"
+#include "protocol/registry.h"
+#include "tests/support/saved_records.h"
 
 namespace {
 int allocations_in_interrupt;
@@ -134,6 +139,68 @@ TEST(InterruptContext, RadioDriversAndTheirCaptureDoNotAllocate)
     EXPECT_GT(SIM_TakeAirEntries().size(), 100u);
     HOST_StopInterrupt();
     SIM_ClearRadioCapture();
+}
+
+// The protocol family's modules, PPM out and the USB joystick, binding and
+// flying, each until it has sent a few frames.
+TEST(InterruptContext, FamilyModulesAndOutputsDoNotAllocate)
+{
+    SavedRecords saved;
+    SIM_Reset(0);
+    SIM_ClearRadioCapture();
+    CLOCK_Init();
+    for (unsigned id = 1; id < PROTOCOL_COUNT; id++) {
+        if (!FAMILY_Has(id) && id != PROTOCOL_PPM && id != PROTOCOL_USBHID)
+            continue;
+        SCOPED_TRACE(PROTOCOL_GetName(id));
+        memset(&Model, 0, sizeof Model);
+        Model.protocol = id;
+        Model.num_channels = 16;
+        allocations_in_interrupt = 0;
+        PROTOCOL_GetEntry(id)->cmds(PROTO_CMD_BIND);
+        size_t sent = 0;
+        for (int i = 0; i < 120000 && sent < 3; i++) {
+            SIM_Step();
+            sent += SIM_TakeAirEntries().size();
+        }
+        PROTOCOL_GetEntry(id)->cmds(PROTO_CMD_DEINIT);
+        PROTOCOL_SetBindState(0);
+        EXPECT_GE(sent, 3u);
+        EXPECT_EQ(0, allocations_in_interrupt);
+    }
+    CLOCK_StopTimer();
+    HOST_StopInterrupt();
+    SIM_ClearRadioCapture();
+}
+
+// DOVE's callback on both paths: binding, data, beacons, hopping and the
+// telemetry reception with its made-up packets.
+TEST(InterruptContext, DoveCallbackDoesNotAllocate)
+{
+    const ModelRecord saved = Model;
+    const TransmitterRecord saved_tx = Transmitter;
+    Transmitter.module_enable[MODULE_CYRF6936] = {1, 0};
+    SIM_Reset(0);
+    SIM_ClearRadioCapture();
+    CLOCK_Init();
+    Model.protocol = PROTOCOL_DOVE;
+    Model.num_channels = 12;
+    Model.fixed_id = 0;
+    for (int16_t telemetry : {0, 2}) {
+        Model.proto_opts[0] = telemetry;
+        PROTOCOL_Init(1);
+        allocations_in_interrupt = 0;
+        for (int i = 0; i < 60000; i++)
+            SIM_Step();
+        EXPECT_EQ(0, allocations_in_interrupt) << "telemetry option " << telemetry;
+        EXPECT_GE(SIM_TakeAirEntries().size(), 24u);
+    }
+    PROTOCOL_DeInit();
+    HOST_StopInterrupt();
+    SIM_ClearRadioCapture();
+    Model = saved;
+    Transmitter = saved_tx;
+    PROTOCOL_Load();
 }
 
 // The buzzer's requests as the mixer's beep and the trims make them: a

@@ -128,7 +128,7 @@ const FamilyRow family[] = {
     {26, A_E_T_R_G, 9, 6, 1, -1, 0, 17, 4321, 1, "SymaX5C", true},
     {27, A_E_T_R_G, 5, 5, 0, 0, TELEM_DSM, -1, 4321, 2, "Telemetry", true},
     {29, T_A_E_R_G, 5, 5, 1, -1, 0, -1, 4321, 0, nullptr, true},
-    {30, T_A_E_R_G, 11, 11, 0, -1, 0, BIND_UNSPECIFIED, 4321, 4, "Re-bind", true},
+    {30, T_A_E_R_G, 11, 11, 0, -1, 0, 2000, 4321, 4, "Re-bind", true},
     {31, T_A_E_R_G, 7, 4, 0, -1, 0, 10, 4321, 1, "Re-bind", true},
     {32, A_E_T_R_G, 6, 6, 0, -1, 0, 3333, 4321, 0, nullptr, false},
     {34, A_E_T_R_G, 12, 5, 1, -1, 0, 5, 4321, 1, "Format", true},
@@ -254,9 +254,16 @@ TEST_F(RegistryTest, PpmChannelCountFollowsThePulseWidths)
         int16_t opts[4];
         intptr_t channels;
     } cases[] = {
-        {{1100, 400, 400, 22500}, 11}, {{1000, 100, 100, 30000}, 16}, {{1800, 700, 500, 10000}, 3},
-        {{0, 400, 400, 22500}, 10},    {{-100, 100, 0, 22500}, 10},  // no division by zero
-        {{1000, 100, 500, 100}, 1},
+        {{1100, 400, 400, 22500}, 11},
+        {{1000, 100, 100, 30000}, 16},
+        {{1800, 700, 500, 10000}, 3},
+        {{0, 400, 400, 22500}, 10},
+        // Values outside the option ranges count as their nearest bound:
+        // 1000/100/100/22500 gives 22400 / 1200 = 18, at most 16.
+        {{-100, 100, 0, 22500}, 16},
+        {{1000, 100, 500, 100}, 5},           // a frame of 10000: 9500 / 1600
+        {{32767, 32767, 32767, 32767}, 9},    // 1800/700/500/30000: 29500 / 3000 = 9.8
+        {{1000, -32768, -32768, -32768}, 8},  // 1000/100/100/10000: 9900 / 1200 = 8.25
     };
     for (const auto &c : cases) {
         memcpy(Model.proto_opts, c.opts, sizeof(c.opts));

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "config/model.h"
 #include "config/tx.h"
 #include "platform/clock.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/sound_capture.h"
 #include "protocol/protocol.h"
 #include "telemetry/telemetry.h"
 
@@ -218,6 +222,106 @@ TEST_F(AlarmTest, CycleWorksAcrossTheClockWrap)
     EXPECT_GT(until(true, TELEM_DOVE_VOLT3, 20), 0);
     EXPECT_GT(until(false, TELEM_DOVE_VOLT3, 20, 20000, false), 5000);
     EXPECT_LT(CLOCK_getms(), 0xFFFFF000u) << "the clock has wrapped";
+}
+
+// Alarm tunes as the headless buzzer records them: (ms since the test's
+// start, section name).
+std::vector<std::pair<uint32_t, std::string>> tunes_since(uint32_t start)
+{
+    struct Sink {
+        uint32_t start;
+        std::vector<std::pair<uint32_t, std::string>> got;
+    } sink{start, {}};
+    SIM_SoundTakeEvents(
+        [](const SimSoundEvent &ev, void *user) {
+            auto *s = static_cast<Sink *>(user);
+            if (ev.tune)
+                s->got.emplace_back(ev.at_ms - s->start, ev.tune);
+        },
+        &sink);
+    return sink.got;
+}
+
+TEST_F(AlarmTest, TuneRepeatsAtTheAlarmsFirstTurnAfterTwoSeconds)
+{
+    set_alarm(0, TELEM_DOVE_VOLT1, 68, BELOW);
+    tunes_since(0);
+    const uint32_t start = SIM_Elapsed();
+    for (int i = 0; i < 100; i++)
+        step(TELEM_DOVE_VOLT1, 67);
+    const auto got = tunes_since(start);
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_LE(got[0].first, 600u) << "within one turn of the cycle";
+    for (unsigned i = 0; i < got.size(); i++) {
+        EXPECT_EQ("telem_alarm1", got[i].second);
+        if (i > 0) {
+            EXPECT_EQ(2400u, got[i].first - got[i - 1].first) << "2 s rounded up to the alarm's next turn";
+        }
+    }
+}
+
+TEST_F(AlarmTest, TwoSoundingAlarmsTakeTurns)
+{
+    // Alarm pairs by their place in the cycle: an alarm examined right
+    // after the other must not lose every 2 s slot to it.
+    static constexpr struct {
+        unsigned a, b;
+    } pairs[] = {{0, 1}, {1, 4}, {4, 5}, {5, 0}, {2, 3}};
+    for (const auto &pr : pairs) {
+        SCOPED_TRACE(testing::Message() << "alarms " << pr.a + 1 << " and " << pr.b + 1);
+        for (unsigned i = 0; i < NUM_TELEM_ALARMS; i++) {
+            set_alarm(i, 0, 0, ABOVE);
+            TELEMETRY_ResetAlarm(i);
+        }
+        set_alarm(pr.a, TELEM_DOVE_VOLT1, 68, BELOW);
+        set_alarm(pr.b, TELEM_DOVE_RPM1, 3000, ABOVE);
+        for (int i = 0; i < 30; i++)  // past the last tune of the previous pair
+            step();
+        tunes_since(0);
+        const uint32_t start = SIM_Elapsed();
+        for (int i = 0; i < 150; i++) {
+            receive(TELEM_DOVE_RPM1, 3600);
+            step(TELEM_DOVE_VOLT1, 60);
+        }
+        const auto got = tunes_since(start);
+        ASSERT_GE(got.size(), 6u);
+        const std::string names[2] = {"telem_alarm" + std::to_string(pr.a + 1),
+                                      "telem_alarm" + std::to_string(pr.b + 1)};
+        for (unsigned i = 0; i < got.size(); i++) {
+            EXPECT_TRUE(got[i].second == names[0] || got[i].second == names[1]) << got[i].second;
+            if (i == 0)
+                continue;
+            EXPECT_NE(got[i - 1].second, got[i].second) << "taking turns, tune " << i;
+            const uint32_t gap = got[i].first - got[i - 1].first;
+            EXPECT_GE(gap, 2000u) << "one tune per 2 s for all alarms together";
+            EXPECT_LT(gap, 2600u);
+        }
+    }
+}
+
+TEST_F(AlarmTest, TunesStopWhenMutedOrWhenTheValueStopsArriving)
+{
+    set_alarm(2, TELEM_DOVE_TEMP2, 100, ABOVE);
+    tunes_since(0);
+    uint32_t start = SIM_Elapsed();
+    for (int i = 0; i < 30; i++)
+        step(TELEM_DOVE_TEMP2, 130);
+    EXPECT_FALSE(tunes_since(start).empty());
+    TELEMETRY_MuteAlarm();
+    start = SIM_Elapsed();
+    for (int i = 0; i < 50; i++)
+        step(TELEM_DOVE_TEMP2, 130);
+    EXPECT_TRUE(tunes_since(start).empty()) << "muted";
+
+    TELEMETRY_ResetAlarm(2);
+    for (int i = 0; i < 10; i++)
+        step(TELEM_DOVE_TEMP2, 130);
+    start = SIM_Elapsed();
+    for (int i = 0; i < 200; i++)
+        step();  // no more packets
+    const auto got = tunes_since(start);
+    ASSERT_FALSE(got.empty());
+    EXPECT_LT(got.back().first, 11000u) << "silent once the value is no longer updated";
 }
 
 }  // namespace
