@@ -41,7 +41,7 @@ constexpr Utf8Lead utf8_leads[] = {
     {0x80, 0x00, 0}, {0xE0, 0xC0, 1}, {0xF0, 0xE0, 2}, {0xF8, 0xF0, 3}, {0xFC, 0xF8, 4}, {0xFE, 0xFC, 5},
 };
 
-uint32_t rand_seed = 0xB2C54A2Fu;
+uint32_t rand_seed = RAND_SEED_START;
 
 // The power key during a wait: save what the main loop's power-off saves
 // (nothing is loaded yet in the start-up USB mode, and nothing after a

@@ -10,6 +10,9 @@ uint32_t Crc(const void *data, size_t length);
 constexpr uint32_t LFSR_FEEDBACK = 0x80200003u;
 constexpr int LFSR_INTAP = 31;
 uint32_t update_lfsr(uint32_t state, uint8_t byte);
+// The shared generator's state at power-on; modules that keep a generator
+// of their own start it here.
+constexpr uint32_t RAND_SEED_START = 0xB2C54A2Fu;
 // Feeds `byte` into *state (or the shared seed when state is null).
 uint32_t rand32_r(uint32_t *state, uint8_t byte);
 uint32_t rand32();

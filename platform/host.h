@@ -57,3 +57,16 @@ void HOST_UsbReport(const uint8_t *report, unsigned len);
 
 // Stops the interrupt and the audio stream, then ends the process.
 [[noreturn]] void HOST_Exit(int status);
+
+// The buzzer's output stream (platform/sound.cpp is the only caller).
+// Opens the stream, stopped; false when there is no audio device.
+bool HOST_SoundOpen();
+// A start request was published: the stream should run until SOUND_Fill
+// reports silence. Called from any context, the interrupt included: the
+// backends only post a semaphore or set a flag.
+void HOST_SoundWake();
+void HOST_SoundClose();
+// What the buzzer plays, for the headless backend's record of it: a tune
+// begins (its event's section name), a note starts (from the audio side).
+void HOST_SoundTuneStarted(const char *name);
+void HOST_SoundNoteStarted(unsigned frequency, unsigned volume, unsigned duration_ms);

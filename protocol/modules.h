@@ -18,12 +18,14 @@
 //   (protocol/chips/), derive the id, open the bind window if binding, then
 //   CLOCK_StartTimer(first_delay, callback). The callback builds and sends
 //   one packet (or one step) per call and returns the delay to its next
-//   call. Delays are timer units, exactly the values the protocol's timing
-//   gives (microseconds on the radio; the desktop clock reads one unit as
-//   one millisecond); a returned 0 keeps the deadline.
+//   call. Delays are timer units: write the protocol's µs figures
+//   unchanged (the desktop clock reads one unit as one millisecond). A
+//   returned 0 leaves the deadline due, so the callback runs again at the
+//   next tick.
 // - Bind window: PROTOCOL_SetBindState(ms) when binding starts (the
 //   registry's bind window: PROTOCOL_TableBindWindow(id); -1 for a window
-//   without end), PROTOCOL_SetBindState(0) from the callback when the bind
+//   without end; BIND_UNSPECIFIED means the module derives it from its
+//   packet period), PROTOCOL_SetBindState(0) from the callback when the bind
 //   sequence is over. The framework never closes it for the module.
 //   PROTOCOL_SticksMoved(0) tells a bind phase that the sticks moved.
 // - Channels: st.num_channels = PROTOCOL_ChannelsToSend(id) at init (the

@@ -12,12 +12,9 @@
 #include "platform/clock.h"
 #include "platform/emu.h"
 #include "platform/stubs.h"
+#include "protocol/chips/nrf24l01.h"
 #include "protocol/registry.h"
 #include "telemetry/telemetry.h"
-
-// The NRF24L01 driver's reset answers 1 whatever the chip; until the driver
-// is linked in, the shared reset gives the same answer.
-[[gnu::weak]] int NRF24L01_Reset();
 
 namespace {
 
@@ -74,7 +71,7 @@ int reset_chip(Module m)
     case MODULE_CYRF6936: return CYRF_Reset();
     case MODULE_A7105: return A7105_Reset();
     case MODULE_CC2500: return CC2500_Reset();
-    case MODULE_NRF24L01: return NRF24L01_Reset ? NRF24L01_Reset() : 1;
+    case MODULE_NRF24L01: return NRF24L01_Reset();
     default: return 0;
     }
 }

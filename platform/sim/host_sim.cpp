@@ -6,6 +6,7 @@
 #include "engine/main.h"
 #include "platform/host.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/sound_capture.h"
 
 namespace {
 
@@ -197,12 +198,14 @@ void SIM_Reset(uint32_t start)
     armed = false;
     mask_depth = 0;
     interrupts = 0;
+    SIM_SoundReset();
 }
 
 void SIM_Step()
 {
     now_ms++;
     run_interrupt_if_due();
+    SIM_SoundStep();
 }
 
 uint32_t SIM_Elapsed()

@@ -12,7 +12,7 @@ work="$(mktemp -d)"
 # Xvfb picks a free display number itself and writes it to the fd given.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.05; done
 display=":$(cat "$work/display")"
 emu_pid=""
 cleanup() {
@@ -31,7 +31,7 @@ start_emu() {
   (cd "$work/root" && exec "$emu" >"$work/stdout" 2>"$work/stderr") &
   emu_pid=$!
   win=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do  # up to 30 s: a loaded machine starts the window slowly
     win="$(xdotool search --class FLTK 2>/dev/null | head -1 || true)"
     [ -n "$win" ] && break
     sleep 0.1

@@ -12,6 +12,7 @@
 #include "platform/emu_state.h"
 #include "platform/host.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/sound_capture.h"
 #include "platform/sound.h"
 #include "tests/engine/mixer_fixture.h"
 
@@ -260,6 +261,7 @@ TEST_F(MixerTest, DelayRunsOnTheFiveMillisecondTick)
 // more than 1 % away.
 TEST_F(MixerTest, BeepSoundsOncePerCrossing)
 {
+    SOUND_Init();  // the headless buzzer records the notes it starts
     Model.mixers[0] = make_mixer(THR, 0);
     Model.mixers[1] = make_mixer(THR, 0, MUX_BEEP, 0, 0, CURVE_FIXED);
     struct Step {
@@ -272,15 +274,15 @@ TEST_F(MixerTest, BeepSoundsOncePerCrossing)
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.value);
-        unsigned before = SOUND_LastRequest().starts;
+        unsigned before = SIM_LastTone().starts;
         raw[THR] = s.value;
         eval();
         EXPECT_EQ(chan(0), s.value);  // the destination is not changed
-        EXPECT_EQ(SOUND_LastRequest().starts - before, s.beeps ? 1u : 0u);
+        EXPECT_EQ(SIM_LastTone().starts - before, s.beeps ? 1u : 0u);
     }
-    EXPECT_EQ(SOUND_LastRequest().frequency, 3951u);
-    EXPECT_EQ(SOUND_LastRequest().volume, 50u);
-    EXPECT_EQ(SOUND_LastRequest().duration_ms, 100u);
+    EXPECT_EQ(SIM_LastTone().frequency, 3951u);
+    EXPECT_EQ(SIM_LastTone().volume, 50u);
+    EXPECT_EQ(SIM_LastTone().duration_ms, 100u);
 }
 
 // ------------------------------------------------------------------ swash

@@ -9,6 +9,7 @@
 #include "engine/mixer.h"
 #include "platform/emu_state.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/sound_capture.h"
 #include "platform/sound.h"
 #include "tests/engine/mixer_fixture.h"
 
@@ -226,6 +227,7 @@ TEST_F(TrimTest, MomentaryTrimThroughTheButtonChain)
 
 TEST_F(TrimTest, TonesAtMostEvery150Milliseconds)
 {
+    SOUND_Init();  // the headless buzzer records the notes it starts
     struct Step {
         unsigned wait_ms;
         uint32_t buttons;
@@ -242,18 +244,18 @@ TEST_F(TrimTest, TonesAtMostEvery150Milliseconds)
     };
     for (const Step &s : steps) {
         wait(s.wait_ms);
-        unsigned before = SOUND_LastRequest().starts;
+        unsigned before = SIM_LastTone().starts;
         MIXER_UpdateTrim(s.buttons, s.flags);
         SCOPED_TRACE(testing::Message()
                      << "at " << SIM_Elapsed() << " value " << int{Model.trims[0].value[0]});
         if (!s.freq) {
-            EXPECT_EQ(SOUND_LastRequest().starts, before);
+            EXPECT_EQ(SIM_LastTone().starts, before);
             continue;
         }
-        EXPECT_EQ(SOUND_LastRequest().starts, before + 1);
-        EXPECT_EQ(SOUND_LastRequest().frequency, s.freq);
-        EXPECT_EQ(SOUND_LastRequest().volume, 70u);
-        EXPECT_EQ(SOUND_LastRequest().duration_ms, 100u);
+        EXPECT_EQ(SIM_LastTone().starts, before + 1);
+        EXPECT_EQ(SIM_LastTone().frequency, s.freq);
+        EXPECT_EQ(SIM_LastTone().volume, 70u);
+        EXPECT_EQ(SIM_LastTone().duration_ms, 100u);
     }
 }
 

@@ -11,11 +11,14 @@
 #include "platform/host.h"
 #include "platform/sim/radio_capture.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/sound_capture.h"
+#include "platform/sound.h"
 #include "platform/stubs.h"
 #include "protocol/chips/a7105.h"
 #include "protocol/chips/cc2500.h"
 #include "protocol/chips/cyrf6936.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/protocol.h"
 
 namespace {
 int allocations_in_interrupt;
@@ -68,6 +71,39 @@ TEST(InterruptContext, TicksAndCallbacksDoNotAllocate)
     HOST_StopInterrupt();
 }
 
+int framework_steps;
+
+// What a protocol callback may call from the framework.
+uint16_t protocol_framework_step()
+{
+    static int32_t sink;
+    framework_steps++;
+    PROTO_CS_LO(MODULE_CC2500);
+    sink += scale_channel(0, 0, 1023);
+    PROTO_CS_HI(MODULE_CC2500);
+    if (PROTOCOL_Binding())
+        PROTOCOL_SetBindState(PROTOCOL_SticksMoved(0) ? 0 : 1000);
+    else
+        PROTOCOL_SetBindState(-1);
+    return 2;
+}
+
+TEST(InterruptContext, ProtocolFrameworkCallsDoNotAllocate)
+{
+    SIM_Reset(0);
+    CLOCK_Init();
+    CLOCK_StartTimer(50, protocol_framework_step);
+    allocations_in_interrupt = 0;
+    framework_steps = 0;
+    for (int i = 0; i < 1000; i++)
+        SIM_Step();
+    EXPECT_GT(framework_steps, 400);
+    EXPECT_EQ(0, allocations_in_interrupt);
+    CLOCK_StopTimer();
+    PROTOCOL_SetBindState(0);
+    HOST_StopInterrupt();
+}
+
 // Every chip layer's packet path, recorded by the radio capture.
 uint16_t radio_step()
 {
@@ -98,6 +134,50 @@ TEST(InterruptContext, RadioDriversAndTheirCaptureDoNotAllocate)
     EXPECT_GT(SIM_TakeAirEntries().size(), 100u);
     HOST_StopInterrupt();
     SIM_ClearRadioCapture();
+}
+
+// The buzzer's requests as the mixer's beep and the trims make them: a
+// tone, a chained one and a stop, each from the interrupt.
+unsigned sound_steps;
+
+uint16_t chained_note()
+{
+    SOUND_SetFrequency(880, 50);
+    return 2;
+}
+
+uint16_t sounding_step()
+{
+    switch (sound_steps++ % 3) {
+    case 0:
+        SOUND_SetFrequency(3951, 70);
+        SOUND_StartWithoutVibrating(4, nullptr);
+        break;
+    case 1:
+        SOUND_SetFrequency(1300, 70);
+        SOUND_Start(2, chained_note);
+        break;
+    default: SOUND_Stop(); break;
+    }
+    return 3;
+}
+
+TEST(InterruptContext, SoundRequestsDoNotAllocate)
+{
+    SIM_Reset(0);
+    SOUND_Init();
+    CLOCK_Init();
+    CLOCK_StartTimer(50, sounding_step);
+    sound_steps = 0;
+    allocations_in_interrupt = 0;
+    for (int i = 0; i < 2000; i++)
+        SIM_Step();
+    EXPECT_GT(sound_steps, 600u);
+    EXPECT_GT(SIM_LastTone().starts, 400u);  // the requests were taken up
+    EXPECT_EQ(0, allocations_in_interrupt);
+    CLOCK_StopTimer();
+    SOUND_Stop();
+    HOST_StopInterrupt();
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -246,11 +245,79 @@ const char *const handler_names[PROTOCOL_COUNT] = {
 // A handler defined with another signature would leave the registry's
 // entry null without a word from the linker: every handler a module file
 // defines must be the one the registry holds.
+// Handler definitions are matched by hand rather than with <regex>, whose
+// inlined code trips the compiler's uninitialised-use warning in sanitizer
+// builds.
+bool is_word_char(char c)
+{
+    return isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+void skip_blanks(const std::string &s, size_t &i)
+{
+    while (i < s.size() && isspace(static_cast<unsigned char>(s[i])))
+        i++;
+}
+
+bool ends_with_cmds(const std::string &word)
+{
+    return word.size() > 5 && word.compare(word.size() - 5, 5, "_Cmds") == 0;
+}
+
+// The handler name of a line "intptr_t NAME_Cmds(ProtoCmds cmd)", else "".
+std::string handler_definition(const std::string &line)
+{
+    size_t i = 0;
+    if (line.rfind("intptr_t", 0) != 0)
+        return "";
+    i = 8;
+    const size_t gap = i;
+    skip_blanks(line, i);
+    if (i == gap)
+        return "";
+    const size_t name_start = i;
+    while (i < line.size() && is_word_char(line[i]))
+        i++;
+    const std::string name = line.substr(name_start, i - name_start);
+    skip_blanks(line, i);
+    if (!ends_with_cmds(name) || i >= line.size() || line[i++] != '(')
+        return "";
+    skip_blanks(line, i);
+    if (line.compare(i, 9, "ProtoCmds") != 0)
+        return "";
+    i += 9;
+    skip_blanks(line, i);
+    while (i < line.size() && is_word_char(line[i]))
+        i++;
+    skip_blanks(line, i);
+    if (i >= line.size() || line[i++] != ')')
+        return "";
+    skip_blanks(line, i);
+    return i == line.size() ? name : "";
+}
+
+// True when the line names some NAME_Cmds followed by "(".
+bool mentions_handler_call(const std::string &line)
+{
+    for (size_t i = 0; i < line.size();) {
+        if (!is_word_char(line[i])) {
+            i++;
+            continue;
+        }
+        const size_t start = i;
+        while (i < line.size() && is_word_char(line[i]))
+            i++;
+        size_t j = i;
+        skip_blanks(line, j);
+        if (ends_with_cmds(line.substr(start, i - start)) && j < line.size() && line[j] == '(')
+            return true;
+    }
+    return false;
+}
+
 TEST_F(ModuleHandlerTest, EveryModuleFileIsLinkedIntoTheRegistry)
 {
     namespace fs = std::filesystem;
-    const std::regex definition(R"(^intptr_t\s+(\w+_Cmds)\s*\(\s*ProtoCmds\s+\w*\s*\)\s*$)");
-    const std::regex any_handler(R"(\b\w+_Cmds\s*\()");
     std::set<std::string> defined;
     for (const auto &entry : fs::directory_iterator(fs::path(TAVROLIN_SOURCE_DIR) / "protocol")) {
         const fs::path &p = entry.path();
@@ -259,11 +326,11 @@ TEST_F(ModuleHandlerTest, EveryModuleFileIsLinkedIntoTheRegistry)
         std::ifstream in(p);
         std::string line;
         while (std::getline(in, line)) {
-            std::smatch m;
-            if (std::regex_search(line, m, definition))
-                defined.insert(m[1]);
+            const std::string name = handler_definition(line);
+            if (!name.empty())
+                defined.insert(name);
             else if (!line.empty() && !isspace(static_cast<unsigned char>(line[0])) &&
-                     line.rfind("//", 0) != 0 && std::regex_search(line, m, any_handler))
+                     line.rfind("//", 0) != 0 && mentions_handler_call(line))
                 ADD_FAILURE() << p.filename() << ": handler not in the registry's form: " << line;
         }
     }

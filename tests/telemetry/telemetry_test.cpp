@@ -7,6 +7,7 @@
 
 #include "config/model.h"
 #include "config/tx.h"
+#include "platform/sim/sound_capture.h"
 #include "platform/sound.h"
 #include "protocol/protocol.h"
 #include "tests/support/saved_records.h"
@@ -316,6 +317,7 @@ intptr_t recording_cmds(ProtoCmds cmd)
 
 TEST_F(TelemetryTest, ResetValuesAsksTheProtocolAndBeeps)
 {
+    SOUND_Init();  // the headless buzzer records the notes it starts
     Transmitter.volume = 7;
     const ModelRecord saved_model = Model;
     Transmitter.module_enable[MODULE_CC2500].port = 1;
@@ -323,13 +325,13 @@ TEST_F(TelemetryTest, ResetValuesAsksTheProtocolAndBeeps)
     PROTOCOL_Load();
     PROTOCOL_SetHandler(recording_cmds);
     last_cmd = PROTO_CMD_INIT;
-    const unsigned starts = SOUND_LastRequest().starts;
+    const unsigned starts = SIM_LastTone().starts;
     TELEMETRY_ResetValues();
     EXPECT_EQ(last_cmd, PROTO_CMD_RESET_TELEMETRY);
-    EXPECT_EQ(SOUND_LastRequest().starts, starts + 1);
-    EXPECT_EQ(SOUND_LastRequest().frequency, 3951u);
-    EXPECT_EQ(SOUND_LastRequest().volume, 70u);
-    EXPECT_EQ(SOUND_LastRequest().duration_ms, 100u);
+    EXPECT_EQ(SIM_LastTone().starts, starts + 1);
+    EXPECT_EQ(SIM_LastTone().frequency, 3951u);
+    EXPECT_EQ(SIM_LastTone().volume, 70u);
+    EXPECT_EQ(SIM_LastTone().duration_ms, 100u);
     Model = saved_model;
     PROTOCOL_Load();
 }

@@ -7,6 +7,7 @@
 #include "engine/mixer.h"
 #include "platform/emu_state.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/sound_capture.h"
 #include "tools/sim/radio_commands.h"
 #include "tools/sim/runner.h"
 #include "tools/sim/screen_commands.h"
@@ -75,9 +76,14 @@ std::string unknown_key(const std::string &name)
 
 // Runs until the firmware ends on its own, then ends the runner with the
 // firmware's status.
+void print_sound_events();
+bool sound_listed;  // the script uses `sound`: its last events are shown at the end
+
 [[noreturn]] void finish_with_firmware(SimContext &ctx)
 {
     SIM_Advance(SHUTDOWN_LIMIT_MS);
+    if (sound_listed)
+        print_sound_events();
     int status;
     if (!SIM_Exited(&status))
         sim_fail(ctx, "the firmware did not shut down");
@@ -201,9 +207,31 @@ std::string cmd_quit(SimContext &, const std::vector<std::string> &args)
     sim_finish(0);
 }
 
-std::string cmd_not_yet(SimContext &, const std::vector<std::string> &)
+void print_sound_event(const SimSoundEvent &ev, void *)
 {
-    return "this command is not available in this build yet";
+    if (ev.tune)
+        printf("%u music %s\n", ev.at_ms, ev.tune);
+    else
+        printf("%u tone %u %u %u\n", ev.at_ms, ev.frequency, ev.volume, ev.duration_ms);
+}
+
+void print_sound_events()
+{
+    // The oldest events are dropped when the record is full; say so after
+    // the ones that were kept.
+    unsigned lost = SIM_SoundTakeEvents(print_sound_event, nullptr);
+    if (lost)
+        printf("(%u earlier sound events were not kept)\n", lost);
+}
+
+// The buzzer's record since the last `sound`: tunes begun and notes started.
+std::string cmd_sound(SimContext &, const std::vector<std::string> &args)
+{
+    if (!args.empty())
+        return "usage: sound";
+    sound_listed = true;
+    print_sound_events();
+    return "";
 }
 
 }  // namespace
@@ -212,6 +240,6 @@ const SimCommand sim_commands[] = {
     {"wait", cmd_wait},     {"key", cmd_key},           {"down", cmd_down},   {"up", cmd_up},
     {"inputs", cmd_inputs}, {"channels", cmd_channels}, {"power", cmd_power}, {"close", cmd_close},
     {"quit", cmd_quit},     {"screen", cmd_screen},     {"png", cmd_png},     {"spi", cmd_spi},
-    {"air", cmd_air},       {"sound", cmd_not_yet},     {"telem", cmd_telem},
+    {"air", cmd_air},       {"sound", cmd_sound},       {"telem", cmd_telem},
 };
 const int num_sim_commands = static_cast<int>(std::size(sim_commands));
