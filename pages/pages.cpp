@@ -310,5 +310,4 @@ void PAGE_SaveMixerSetup(unsigned channel, const Limit *limit, unsigned tmpl, co
     BUTTON_InterruptLongPress();
 }
 
-void PAGE_ShowLowBattDialog() {}
 void PAGE_ShowTelemetryAlarm() {}

@@ -108,7 +108,16 @@ void PAGE_SaveMixerSetup(unsigned channel, const Limit *limit, unsigned tmpl, co
 // ---------------------------------------------------------------------------
 // System dialogs
 
+// A warning with one "Ok" button; the message is cut to 63 characters.
+// Nothing happens while another system dialog is open.
+void PAGE_ShowWarning(const char *title, const char *message);
 void PAGE_ShowLowBattDialog();
+void PAGE_ShowInvalidModule();
+// Asks before a model is reset for the standard mixer; `label` (a GuiObj, or
+// null) is redrawn after the reset.
+void PAGE_ShowInvalidStandardMixerDialog(void *label);
+// Asks before permanent timer `timer` (0-based) is reset.
+void PAGE_ShowResetPermTimerDialog(void *object, int timer);
 // Brings up the telemetry monitor for a sounding alarm, unless it is shown.
 void PAGE_ShowTelemetryAlarm();
 // Shows (or refreshes) the safety dialog while the protocol waits for safe inputs.
