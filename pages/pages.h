@@ -1,17 +1,125 @@
-// The page framework.
+// The page framework: one current page out of the page table, changed with
+// PAGE_ChangeByID, a key handler ahead of the toolkit's that gives each page
+// its own key callback and the quick pages, and the menus.
 #pragma once
+#include <cstdint>
 
+#include "engine/buttons.h"
 #include "pages/page_text.h"
 
+struct GuiObj;
+struct Limit;
+struct Mixer;
+
+// Page ids, the index of the page table; also the numbers a model stores
+// as its quick pages.
+enum PageId : unsigned {
+    PAGEID_MAIN = 0,
+    PAGEID_MENU = 1,
+    PAGEID_REVERSE = 2,
+    PAGEID_DREXP = 3,
+    PAGEID_SUBTRIM = 4,
+    PAGEID_TRAVELADJ = 5,
+    PAGEID_THROCURVES = 6,
+    PAGEID_PITCURVES = 7,
+    PAGEID_THROHOLD = 8,
+    PAGEID_GYROSENSE = 9,
+    PAGEID_SWASH = 10,
+    PAGEID_FAILSAFE = 11,
+    PAGEID_SWITCHASSIGN = 12,
+    PAGEID_MIXER = 13,
+    PAGEID_MODEL = 14,
+    PAGEID_TIMER = 15,
+    PAGEID_TELEMCFG = 16,
+    PAGEID_VIDEOCFG = 17,
+    PAGEID_TRIM = 18,
+    PAGEID_MAINCFG = 19,
+    PAGEID_TXCFG = 20,
+    PAGEID_TELEMMON = 21,
+    PAGEID_CHANMON = 22,
+    PAGEID_RANGE = 23,
+    PAGEID_ABOUT = 24,
+    PAGEID_USB = 25,
+    PAGEID_EXTERNALOSD = 26,
+    PAGEID_SPLASH = 27,
+};
+constexpr unsigned PAGE_COUNT = 28;  // page ids 0..27
+
+// The version text of the about and welcome pages.
+extern const char TavrolinVersion[];
+// The version text broken after a '-' to fit the screen's width: the first
+// line into `first` (`size` bytes), the rest returned ("" when it fits).
+const char *PAGE_SplitVersion(char *first, unsigned size);
+
+// ---------------------------------------------------------------------------
+// Framework
+
+// Registers the framework's key handler and shows the welcome page.
 void PAGE_Init();
+// Unregisters the framework's key handler (the counterpart of PAGE_Init).
+void PAGE_Deinit();
+// Change to page `id`, whose init routine gets `argument`. Refused while a
+// page holds the lock or a dialog is open.
+void PAGE_ChangeByID(unsigned id, int8_t argument);
+// The current page's 100 ms routine.
 void PAGE_Event();
-// Ends a running range test.
+// The current page's exit routine.
+void PAGE_Exit();
+// Ends a running range test (before the power-off save, on a critical battery).
 void PAGE_Test();
+// The page lock: while set, page changes are refused. Returns the old value.
+uint8_t PAGE_SetModal(uint8_t on);
+uint8_t PAGE_GetModal();
+// The current page's key callback (keys, event, data): non-zero consumes
+// the key. None removes it.
+void PAGE_SetActionCB(ButtonCallback callback);
+// Removes every screen object and clears the page's widget storage; pages
+// call it when they rebuild themselves.
+void PAGE_RemoveAllObjects();
+// The page title on the first line.
+void PAGE_ShowHeader(const char *title);
+void PAGE_ShowHeaderWithHeight(const char *title, uint8_t font, int32_t width, int32_t height);
+// Header variants of larger screens; nothing on this one.
+void PAGE_ShowHeader_ExitOnly(const char *title, void (*exit_cb)());
+void PAGE_ShowHeader_SetLabel(const char *(*label_cb)(GuiObj *obj, const void *data), void *data);
+void PAGE_RemoveHeader();
+// The name of page `id` as model files store quick pages: "None" for the
+// main page and the menu (0, 1), "" for an unknown id.
+const char *PAGE_GetName(unsigned id);
+// The range of ids offered as quick pages: PAGE_GetStartPage() up to
+// PAGE_GetNumPages() - 1.
+unsigned PAGE_GetStartPage();
+unsigned PAGE_GetNumPages();
+unsigned PAGE_GetID();
+// Whether page `id` may be chosen as a quick page in the model's mixer mode.
+bool PAGE_IsValid(unsigned id);
+// Steps through the main page and the model's quick pages.
+void PAGE_ChangeQuick(int direction);
+// A long press of Up or Down changes the quick page; 1 when it acted.
+unsigned PAGE_QuickPage(uint32_t buttons, uint8_t flags);
+// 1 when the protocol's telemetry is on; otherwise 0 and the reason in
+// `buffer` (at least 40 bytes).
+int PAGE_TelemStateCheck(char *buffer, unsigned size);
+// Stores an edited channel: its limit, template and mixers, then plays the
+// saving sound.
+void PAGE_SaveMixerSetup(unsigned channel, const Limit *limit, unsigned tmpl, const Mixer *mixers,
+                         unsigned count);
+
+// ---------------------------------------------------------------------------
+// System dialogs
+
+// A warning with one "Ok" button; the message is cut to 63 characters.
+// Nothing happens while another system dialog is open.
+void PAGE_ShowWarning(const char *title, const char *message);
 void PAGE_ShowLowBattDialog();
+void PAGE_ShowInvalidModule();
+// Asks before a model is reset for the standard mixer; `label` (a GuiObj, or
+// null) is redrawn after the reset.
+void PAGE_ShowInvalidStandardMixerDialog(void *label);
+// Asks before permanent timer `timer` (0-based) is reset.
+void PAGE_ShowResetPermTimerDialog(void *object, int timer);
 // Brings up the telemetry monitor for a sounding alarm, unless it is shown.
 void PAGE_ShowTelemetryAlarm();
-
-// System dialogs the protocol framework drives from the main loop.
 // Shows (or refreshes) the safety dialog while the protocol waits for safe inputs.
 void PAGE_ShowSafetyDialog();
 // Shows the binding dialog, or with `update_only` only refreshes an open one.
@@ -22,7 +130,58 @@ void PAGE_ShowModuleDialog(const char *const *names);
 // True while a system dialog is open.
 int PAGE_DialogVisible();
 
-constexpr unsigned PAGE_COUNT = 28;  // page ids 0..27
-// The name of page `id` as model files store quick pages: "None" for the
-// main page and the menu (0, 1), "" for an unknown id.
-const char *PAGE_GetName(unsigned id);
+// ---------------------------------------------------------------------------
+// Pages of the page table
+
+void PAGE_MainInit(int8_t argument);
+void PAGE_MainEvent();
+void PAGE_MainExit();
+void PAGE_MenuInit(int8_t argument);
+void PAGE_MenuExit();
+void PAGE_MainLayoutInit(int8_t argument);
+void PAGE_MainLayoutEvent();
+void PAGE_MainLayoutExit();
+void PAGE_AboutInit(int8_t argument);
+void PAGE_ExternalOSDInit(int8_t argument);
+void PAGE_SplashInit(int8_t argument);
+void PAGE_SplashEvent();
+void PAGE_SplashExit();
+
+// Pages still to come: each shows its title and leaves on Exit.
+void PAGE_ReverseInit(int8_t argument);
+void PAGE_DrExpInit(int8_t argument);
+void PAGE_SubtrimInit(int8_t argument);
+void PAGE_TravelAdjInit(int8_t argument);
+void PAGE_ThroCurvesInit(int8_t argument);
+void PAGE_PitCurvesInit(int8_t argument);
+void PAGE_ThroHoldInit(int8_t argument);
+void PAGE_GyroSenseInit(int8_t argument);
+void PAGE_SwashInit(int8_t argument);
+void PAGE_FailSafeInit(int8_t argument);
+void PAGE_SwitchAssignInit(int8_t argument);
+void PAGE_MixerInit(int8_t argument);
+void PAGE_ModelInit(int8_t argument);
+void PAGE_TimerInit(int8_t argument);
+void PAGE_TelemconfigInit(int8_t argument);
+void PAGE_VideoSetupInit(int8_t argument);
+void PAGE_TrimInit(int8_t argument);
+void PAGE_TxConfigureInit(int8_t argument);
+void PAGE_TelemtestInit(int8_t argument);
+void PAGE_ChantestInit(int8_t argument);
+void PAGE_RangeInit(int8_t argument);
+void PAGE_RangeExit();
+void PAGE_USBInit(int8_t argument);
+// The layout loader of the model load/save page; Exit re-runs the layout
+// editor.
+void PAGE_LoadLayoutInit();
+
+// ---------------------------------------------------------------------------
+// Screens shown inside a page
+
+// Reorders, copies, inserts and deletes the entries of a list of `count`
+// values (room for `max`, 0: fixed length). `done` is called with the new
+// list on Save and then once more with none; Exit calls it with none only.
+using ReorderTextCb = const char *(*)(uint8_t value);
+using ReorderDoneCb = void (*)(uint8_t *list);
+void PAGE_ShowReorderList(uint8_t *list, uint8_t count, uint8_t selected, uint8_t max, ReorderTextCb text_cb,
+                          ReorderDoneCb done);

@@ -1,8 +1,11 @@
 // The real backend: FLTK window events, the POSIX timer interrupt and the
 // monotonic clock.
 #include <FL/Fl.H>
-
+#include <FL/x.H>
+#include <fcntl.h>
+#include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -38,6 +41,35 @@ void catch_stop_signals()
     sigaction(SIGTERM, &sa, nullptr);
 }
 
+// Raised by SIGIO when the X connection has input; the idle wait sleeps
+// until a signal and checks it, instead of polling the connection at every
+// interrupt signal.
+volatile sig_atomic_t x_input;
+bool x_input_signalled;
+bool interrupt_running;
+
+void on_x_input(int)
+{
+    x_input = 1;
+}
+
+// Asks for SIGIO on the main thread when the X connection has input.
+void signal_x_input()
+{
+    if (!fl_display)
+        return;
+    struct sigaction sa = {};
+    sa.sa_handler = on_x_input;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGIO, &sa, nullptr);
+    int fd = ConnectionNumber(fl_display);
+    f_owner_ex owner = {F_OWNER_TID, static_cast<pid_t>(gettid())};
+    int flags = fcntl(fd, F_GETFL);
+    x_input_signalled =
+        flags >= 0 && fcntl(fd, F_SETOWN_EX, &owner) == 0 && fcntl(fd, F_SETFL, flags | O_ASYNC) == 0;
+}
+
 void take_stop_request()
 {
     if (stop_requested)
@@ -58,7 +90,8 @@ int64_t HOST_UnixSeconds()
 
 bool HOST_StartInterrupt(void (*isr)(), uint32_t first_due_ms)
 {
-    return ITIMER_Start(isr, first_due_ms);
+    interrupt_running = ITIMER_Start(isr, first_due_ms);
+    return interrupt_running;
 }
 
 void HOST_ArmInterrupt(uint32_t due_ms)
@@ -68,6 +101,7 @@ void HOST_ArmInterrupt(uint32_t due_ms)
 
 void HOST_StopInterrupt()
 {
+    interrupt_running = false;
     ITIMER_Stop();
 }
 
@@ -83,18 +117,39 @@ void HOST_UnmaskInterrupt()
 
 void HOST_SleepForEvents(uint32_t max_ms)
 {
-    // Fl::wait returns at every interrupt signal; keep waiting until the
-    // time is over or a window event was handled.
+    // Fl::wait returns at every interrupt signal (200 a second while idle)
+    // and reads the X connection each time. So FLTK runs once; between the
+    // signals that follow, the loop only sleeps until the next signal, and
+    // hands over to FLTK again when the X connection signalled input, until
+    // the time is over or a window event was handled. Input that arrives
+    // just before the sleep waits for the next interrupt signal (5 ms).
     uint32_t start = ITIMER_Millis();
     unsigned handled = WINDOW_EventsHandled();
+    bool dispatch = true;
     for (;;) {
         int32_t left = static_cast<int32_t>(max_ms - (ITIMER_Millis() - start));
         if (left <= 0)
             return;
-        Fl::wait(left / 1000.0);
+        if (dispatch) {
+            x_input = 0;
+            Fl::wait(left / 1000.0);
+        }
         take_stop_request();
         if (WINDOW_EventsHandled() != handled || stop_requested)
             return;
+        dispatch = !x_input_signalled || x_input || XEventsQueued(fl_display, QueuedAlready) > 0;
+        if (!dispatch) {
+            // The interrupt's timer repeats every few ms, so a signal is
+            // sure to end the sleep; a timed sleep costs a kernel timer at
+            // every pass and is kept for when the interrupt is not running.
+            if (interrupt_running) {
+                pause();
+            } else {
+                timespec sleep = {left / 1000, (left % 1000) * 1000000L};
+                ppoll(nullptr, 0, &sleep, nullptr);
+            }
+            dispatch = x_input != 0;
+        }
     }
 }
 
@@ -115,6 +170,7 @@ void HOST_BuildWindow()
 {
     catch_stop_signals();
     WINDOW_Build();
+    signal_x_input();
 }
 
 void HOST_ScreenChanged()

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end test of the real emulator window under Xvfb, driven by xdotool:
-# stick keys change the input fields, the screen image matches what the
-# headless runner draws, the power key ends the program with status 0, and
-# the close box's choice dialog answers "Exit" (nothing written) and
-# "Save & Exit", SIGTERM saves like the power key, and the screenshot key
-# writes the runner's PNG.
+# stick keys change the input fields, the screen image of the main menu
+# (opened with Return) matches what the headless runner draws and what the
+# screenshot key writes, the power key ends the program with status 0, the
+# close box's choice dialog answers "Exit" (nothing written) and
+# "Save & Exit", and SIGTERM saves like the power key.
 set -euo pipefail
 emu="$(realpath "$1")"; sim="$(realpath "$2")"; x11close="$(realpath "$3")"; filesystem="$(realpath "$4")"
 
@@ -83,10 +83,13 @@ sleep 1
 shot ch3_2 "$ch3"
 same ch3_1 ch3_2 || fail "the trim kept moving after its key was released"
 
-# The screen image equals the headless runner's picture, when it has one.
-# The screen shows the channels: the runner clicks the same trim.
+# The screen image equals the headless runner's picture, when it has one:
+# past the welcome page, Return opens the main menu in both.
+sleep 2
+xdotool key --window "$win" Return
+sleep 1
 shot screen "288x216+0+72"
-if printf 'wait 1500\nkey E\nwait 1000\npng %s\n' "$work/sim.png" | "$sim" --root "$work/root" >/dev/null 2>&1; then
+if printf 'wait 4000\nkey Return\nwait 1000\npng %s\n' "$work/sim.png" | "$sim" --root "$work/root" >/dev/null 2>&1; then
   convert "$work/sim.png" "$work/sim-rgb.png"
   same screen sim-rgb || fail "the window's screen differs from tavrolin-sim's"
   # The screenshot key writes that same PNG, numbered, beside the root.
@@ -98,6 +101,10 @@ if printf 'wait 1500\nkey E\nwait 1000\npng %s\n' "$work/sim.png" | "$sim" --roo
   [ -s "$work/root/screenshot-0002.png" ] || fail "a second screenshot was not numbered 0002"
   [ -z "$(find "$work/root/filesystem" -name 'screenshot-*')" ] || fail "a screenshot was written inside the root"
 fi
+xdotool key --window "$win" Escape
+sleep 0.5
+shot main "288x216+0+72"
+same screen main && fail "Escape did not leave the menu"
 
 xdotool key --window "$win" backslash >/dev/null 2>&1 || true
 wait_exit

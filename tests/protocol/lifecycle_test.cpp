@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/inputs.h"
+#include "gui/gui.h"
+#include "pages/pages.h"
 #include "protocol/registry.h"
 #include "tests/protocol/protocol_fixture.h"
 
@@ -452,7 +454,10 @@ TEST_F(LifeCycleTest, AMissingChipDefersTheStartBehindTheModuleDialog)
     EXPECT_EQ(PROTOCOL_GetState(), PROTO_ST_MODULE_DIALOG);
     EXPECT_TRUE(commands_to(PROTOCOL_DSMX).empty());
 
-    // Once no dialog is visible the check starts the protocol.
+    // Once the user has closed the warning the check starts the protocol.
+    ASSERT_TRUE(PAGE_DialogVisible());
+    DialogClose(objDIALOG, 1);
+    EXPECT_FALSE(PAGE_DialogVisible());
     PROTOCOL_CheckDialogs();
     EXPECT_EQ(PROTOCOL_GetState(), PROTO_ST_STARTED | PROTO_ST_RUNNING);
     EXPECT_EQ(commands_to(PROTOCOL_DSMX), (std::vector<ProtoCmds>{PROTO_CMD_DEINIT, PROTO_CMD_INIT}));

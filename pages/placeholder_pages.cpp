@@ -1,0 +1,142 @@
+// Pages still to be built: each shows its title and a note, and Exit goes
+// back to the menu it was opened from. A page's own file replaces its line.
+#include "config/display.h"
+#include "display/lcd.h"
+#include "gui/gui.h"
+#include "pages/page_storage.h"
+#include "pages/pages.h"
+
+static_assert(std::is_trivially_copyable_v<PlaceholderObjs>);
+
+namespace {
+
+unsigned placeholder_keys(uint32_t buttons, uint8_t flags, void *)
+{
+    if (flags & BUTTON_RELEASE)
+        return 1;
+    if (!(buttons & BUTTON_Mask(BUT_EXIT)))
+        return 0;
+    PAGE_ChangeByID(PAGEID_MENU, -1);
+    return 1;
+}
+
+void show_placeholder(const char *title)
+{
+    PAGE_SetModal(0);
+    PAGE_RemoveAllObjects();
+    PAGE_ShowHeader(title);
+    PAGE_SetActionCB(placeholder_keys);
+    GUI_CreateLabelBox(&gui_objs.u.placeholder.note, 0, 5, LCD_COLUMNS, 1, &Display.Default, nullptr, nullptr,
+                       "Not available yet");
+}
+
+}  // namespace
+
+void PAGE_ReverseInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_REVERSE));
+}
+void PAGE_DrExpInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_DREXP));
+}
+void PAGE_SubtrimInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_SUBTRIM));
+}
+void PAGE_TravelAdjInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_TRAVELADJ));
+}
+void PAGE_ThroCurvesInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_THROCURVES));
+}
+void PAGE_PitCurvesInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_PITCURVES));
+}
+void PAGE_ThroHoldInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_THROHOLD));
+}
+void PAGE_GyroSenseInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_GYROSENSE));
+}
+void PAGE_SwashInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_SWASH));
+}
+void PAGE_FailSafeInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_FAILSAFE));
+}
+void PAGE_SwitchAssignInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_SWITCHASSIGN));
+}
+void PAGE_MixerInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_MIXER));
+}
+void PAGE_ModelInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_MODEL));
+}
+void PAGE_TimerInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_TIMER));
+}
+void PAGE_TelemconfigInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_TELEMCFG));
+}
+void PAGE_VideoSetupInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_VIDEOCFG));
+}
+void PAGE_TrimInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_TRIM));
+}
+void PAGE_TxConfigureInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_TXCFG));
+}
+void PAGE_TelemtestInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_TELEMMON));
+}
+void PAGE_ChantestInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_CHANMON));
+}
+void PAGE_RangeInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_RANGE));
+}
+void PAGE_RangeExit() {}
+void PAGE_USBInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_USB));
+}
+
+// The layout loader: Exit goes back to the layout editor.
+namespace {
+unsigned loader_keys(uint32_t buttons, uint8_t flags, void *)
+{
+    if (flags & BUTTON_RELEASE)
+        return 1;
+    if (!(buttons & BUTTON_Mask(BUT_EXIT)))
+        return 0;
+    PAGE_MainLayoutInit(-1);
+    return 1;
+}
+}  // namespace
+
+void PAGE_LoadLayoutInit()
+{
+    show_placeholder("Load layout");
+    PAGE_SetActionCB(loader_keys);
+}
