@@ -1,4 +1,4 @@
-// tavrolin-monkey [--sim PATH] [--root DIR] [--show | --screens] SEED EVENTS
+// tavrolin-monkey [--sim PATH] [--root DIR] [--show | --screens] [--allow-offscreen] SEED EVENTS
 //
 // Random input for tavrolin-sim, the same for the same seed: key taps and
 // long presses, stick and switch moves, waits, telemetry, the power key,
@@ -11,7 +11,9 @@
 // that does not read back to itself. A failure is printed with the
 // shortest event sequence found to still fail it, as tavrolin-sim
 // scripts; status 1. --show prints the events as scripts without running
-// them; --screens lists the first lines of the screens the run reached.
+// them; --screens lists the first lines of the screens the run reached;
+// --allow-offscreen counts cells printed off the screen instead of
+// failing on them (a list's partly shown last row is drawn off it).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -220,13 +222,15 @@ struct Reach {
     std::set<std::string> screens;  // first lines of the screens seen
     uint64_t virtual_ms = 0;
     int sessions = 0;
-    long files_rewritten = 0;  // and read back to their text
+    long files_rewritten = 0;   // and read back to their text
+    long offscreen_events = 0;  // events after which cells went off the screen
 };
 
 struct Monkey {
     fs::path sim;
     fs::path source_root;  // holds filesystem/koraxt5-QS
     long runs = 0;
+    bool allow_offscreen = false;
 
     // Runs `events` from a fresh copy of the root. Reach is filled in
     // when asked for.
@@ -283,6 +287,7 @@ struct Monkey {
         std::string line;
         bool in_screen = false;
         int screen_row = 0;
+        unsigned last_offscreen = 0;
         while (std::getline(lines, line)) {
             if (line.rfind("+---", 0) == 0) {
                 in_screen = !in_screen;
@@ -303,8 +308,13 @@ struct Monkey {
                 continue;
             size_t at = session[std::min(answered, session.size() - 1)];
             answered++;
-            if (offscreen)
+            if (offscreen > last_offscreen && allow_offscreen) {
+                if (reach)
+                    reach->offscreen_events++;
+            } else if (offscreen > last_offscreen) {
                 return {"a cell was printed outside the 24 x 12 screen", at};
+            }
+            last_offscreen = offscreen;
             if (ms - idle > MAIN_LOOP_SILENCE_MS)
                 return {"the main loop was silent for " + std::to_string(ms - idle) + " virtual ms", at};
         }
@@ -439,7 +449,9 @@ void print_scripts(const std::vector<Event> &events)
 
 [[noreturn]] void usage()
 {
-    fprintf(stderr, "usage: tavrolin-monkey [--sim PATH] [--root DIR] [--show | --screens] SEED EVENTS\n");
+    fprintf(stderr,
+            "usage: tavrolin-monkey [--sim PATH] [--root DIR] [--show | --screens] [--allow-offscreen] SEED "
+            "EVENTS\n");
     exit(2);
 }
 
@@ -461,6 +473,8 @@ int main(int argc, char **argv)
             show = true;
         else if (strcmp(argv[i], "--screens") == 0)
             list_screens = true;
+        else if (strcmp(argv[i], "--allow-offscreen") == 0)
+            m.allow_offscreen = true;
         else if (argv[i][0] == '-')
             usage();
         else
@@ -493,9 +507,11 @@ int main(int argc, char **argv)
     if (f.what.empty()) {
         printf(
             "monkey: seed %llu: %ld events, %d power-ons, %.0f virtual s in %.1f s wall (%.0f events/s), "
-            "%zu different screens, %ld files saved and read back: nothing found\n",
+            "%zu different screens, %ld files saved and read back, %ld events printed off the screen%s: "
+            "nothing found\n",
             static_cast<unsigned long long>(seed), count, reach.sessions, reach.virtual_ms / 1000.0, wall,
-            count / wall, reach.screens.size(), reach.files_rewritten);
+            count / wall, reach.screens.size(), reach.files_rewritten, reach.offscreen_events,
+            m.allow_offscreen ? " (allowed)" : "");
         if (list_screens)
             for (const auto &title : reach.screens)
                 printf("  |%s|\n", title.c_str());
