@@ -1221,7 +1221,9 @@ void write_layout(Writer &w, const ModelRecord &m)
     }
     for (unsigned q = 0; q < NUM_QUICKPAGES; q++) {
         unsigned page = m.pagecfg2_quickpage[q];
-        if (page && page < PAGE_COUNT)
+        // Ids 0 and 1 both mean no quick page: neither is written, so the
+        // file reads back to its own text.
+        if (page >= 2 && page < PAGE_COUNT)
             tfp_fprintf(w.f, "%s%u=%s\n", "quickpage", q + 1, PAGE_GetName(page));
     }
 }

@@ -154,10 +154,20 @@ int create_scrollable_objs(guiScrollable *s, int row, int offset)
     {
         RowListScope rows(s);
         while (y < bottom && row < s->row_count && made < s->fit_rows) {
+            GuiObj *before = nullptr;  // the last object of the rows made so far
+            for (GuiObj *o = objHEAD; o; o = o->next)
+                before = o;
             int n = s->row_cb(row, made, y, s->data);
             y += s->row_height * row_size(s, row);
-            if (y > bottom)
-                break;  // its widgets stay, but the row does not count as shown
+            if (y > bottom) {
+                // The row does not fit: its widgets stay in the list but the
+                // row does not count as shown, and they are hidden (never drawn,
+                // so there is nothing to erase), so no half row hangs at the
+                // bottom and nothing is printed below the region.
+                for (GuiObj *o = before ? before->next : objHEAD; o; o = o->next)
+                    o->flags = static_cast<uint8_t>((o->flags | OBJ_HIDDEN) & ~OBJ_DIRTY);
+                break;
+            }
             if (delta < 0 && sel != -1) {
                 // A row above the old first row: the selection moves down.
                 sel += n;

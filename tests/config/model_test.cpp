@@ -846,3 +846,16 @@ TEST_F(ModelFileTest, OddFilesAreWrittenAsTextThatReadsBackTheSame)
         EXPECT_EQ(first, written());
     }
 }
+
+// Quick page ids 0 and 1 both mean "none": neither is written, so a model
+// whose editor stored 1 reads back to its own text.
+TEST_F(ModelFileTest, QuickPageNoneIsNotWritten)
+{
+    write("layout/default.ini", TWO_ELEMENT_LAYOUT);
+    load("name=Plain\n");
+    const std::string plain = written();
+    Model.pagecfg2_quickpage[3] = 1;
+    EXPECT_EQ(plain, written());
+    Model.pagecfg2_quickpage[3] = 13;
+    EXPECT_NE(written().find("quickpage4=Mixer\n"), std::string::npos);
+}

@@ -45,7 +45,7 @@ TEST_F(LayoutEditor, RowsAreGroupedByKind)
                           " None",
                           "  Menu 2",
                           " None",
-                          "  Menu 3"};
+                          "        "};  // "Menu 3" and its selector do not fit: nothing is shown of them
     for (int y = 0; y < LCD_ROWS; y++)
         EXPECT_EQ(rows[y], row(y).substr(0, strlen(rows[y]))) << y;
 }
