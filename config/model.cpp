@@ -1200,6 +1200,11 @@ void write_layout(Writer &w, const ModelRecord &m)
         if (!key)
             continue;
         unsigned x = ELEM_X(e), y = ELEM_Y(e), src = ELEM_SRC(e);
+        // An element the layout editor left in its "Delete" state (a source
+        // byte of 128 or more that names no source) is saved without a source,
+        // so the file reads back to its own text.
+        if (src >= 128 && !(kind == ELEM_TOGGLE && INPUT_SourceNumber(src) <= NUM_SOURCES))
+            src = 0;
         switch (kind) {
         case ELEM_SMALLBOX:
         case ELEM_BIGBOX: tfp_fprintf(w.f, "%s=%u,%u,%s\n", key, x, y, GetBoxSourceReal(name, src)); break;

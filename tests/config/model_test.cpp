@@ -859,3 +859,18 @@ TEST_F(ModelFileTest, QuickPageNoneIsNotWritten)
     Model.pagecfg2_quickpage[3] = 13;
     EXPECT_NE(written().find("quickpage4=Mixer\n"), std::string::npos);
 }
+
+// An element left in the layout editor's "Delete" state (source byte 255)
+// is saved without a source and reads back to the same text.
+TEST_F(ModelFileTest, ElementInTheDeleteStateIsSavedWithoutASource)
+{
+    write("layout/default.ini", TWO_ELEMENT_LAYOUT);
+    load("name=Plain\n");
+    ELEM_SET(Model.elements[2], ELEM_TOGGLE, 4, 3, 255);
+    ELEM_SET_SRC(Model.elements[0], 255);
+    const std::string text = written();
+    EXPECT_NE(text.find("Toggle=4,3,0,0,0,None\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Big-box=9,2,None\n"), std::string::npos) << text;
+    load(text);
+    EXPECT_EQ(text, written());
+}
