@@ -761,8 +761,9 @@ int read_layout_line(ModelRecord *m, const char *section, const char *key, const
     }
     case ELEM_VTRIM:
     case ELEM_HTRIM:
-        // The main page indexes the trims with this number.
-        if (v.count < 3 || v.numbers[2] < 1 || v.numbers[2] > NUM_TRIMS)
+        // The main page indexes the trims with this number; 0 is a trim
+        // element without a trim, which the editor offers as "None".
+        if (v.count < 3 || v.numbers[2] < 0 || v.numbers[2] > NUM_TRIMS)
             return 1;
         src = static_cast<unsigned>(v.numbers[2]);
         break;

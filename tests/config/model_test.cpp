@@ -709,7 +709,7 @@ TEST_F(ModelFileTest, LayoutElementRules)
         {"Bargraph=1,1,Virt10", true, 26},
         {"Bargraph=1,1,3,Ch1", false, 0},
         {"V-trim=1,1", false, 0},
-        {"V-trim=1,1,0", false, 0},
+        {"V-trim=1,1,0", true, 0},  // no trim ("None" in the editor): kept, so it reads back
         {"V-trim=1,1,7", false, 0},
         {"H-trim=1,1,6", true, 6},
         {"Toggle=1,1,1,2,GEAR", false, 0},  // all five numbers are needed
@@ -871,6 +871,17 @@ TEST_F(ModelFileTest, ElementInTheDeleteStateIsSavedWithoutASource)
     const std::string text = written();
     EXPECT_NE(text.find("Toggle=4,3,0,0,0,None\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Big-box=9,2,None\n"), std::string::npos) << text;
+    load(text);
+    EXPECT_EQ(text, written());
+}
+
+// A trim element whose trim the editor set to "None" (0) keeps its place.
+TEST_F(ModelFileTest, TrimElementWithoutATrimReadsBack)
+{
+    write("layout/default.ini", TWO_ELEMENT_LAYOUT);
+    load("name=Plain\n[gui-24x12]\nV-trim=1,2,6\nV-trim=22,2,0\nH-trim=1,11,3\n");
+    const std::string text = written();
+    EXPECT_NE(text.find("V-trim=22,2,0\nH-trim=1,11,3\n"), std::string::npos) << text;
     load(text);
     EXPECT_EQ(text, written());
 }
