@@ -1,6 +1,7 @@
 #include "engine/battery.h"
 
 #include "config/model.h"
+#include "config/model_file.h"
 #include "config/tx.h"
 #include "engine/music.h"
 #include "pages/pages.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/display.h"
+#include "config/layout.h"
 #include "config/model.h"
 #include "display/lcd.h"
 #include "engine/mixer.h"
@@ -224,11 +225,12 @@ const char *PAGE_SplitVersion(char *first, unsigned size)
     return TavrolinVersion + cut;
 }
 
+// The model file names the quick pages; the names are its own.
+static_assert(NUM_PAGE_NAMES == PAGE_COUNT);
+
 const char *PAGE_GetName(unsigned id)
 {
-    if (id < 2)
-        return "None";
-    return id < PAGE_COUNT ? pages[id].name : "";
+    return CONFIG_GetPageName(id);
 }
 
 unsigned PAGE_GetStartPage()

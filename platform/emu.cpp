@@ -1,3 +1,4 @@
+#include "config/model_file.h"
 #include "platform/emu_state.h"
 
 #include <cstring>
