@@ -8,6 +8,7 @@
 #include "config/model.h"
 #include "engine/inputs.h"
 #include "engine/misc.h"
+#include "engine/model_load.h"
 #include "engine/timer.h"
 #include "gui/gui.h"
 #include "pages/page_storage.h"

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "config/display.h"
+#include "config/layout.h"
 #include "config/model.h"
 #include "display/lcd.h"
 #include "engine/mixer.h"
 #include "engine/music.h"
+#include "engine/ui_hooks.h"
 #include "gui/gui.h"
 #include "pages/menus.h"
 #include "pages/page_storage.h"
@@ -71,6 +73,14 @@ constexpr uint8_t FIRST_QUICK_ID = 2;           // slots below this id are unset
 
 constexpr int TELEMETRY_STATE_OFF = 0, TELEMETRY_STATE_ON = 1;  // of PROTOCOL_GetTelemetryState
 
+// What the protocol layer, the battery check and the telemetry alarms ask of
+// the pages.
+constexpr UiHooks ui_hooks = {
+    PAGE_DialogVisible,      PAGE_ShowSafetyDialog,   PAGE_ShowBindingDialog,
+    PAGE_CloseBindingDialog, PAGE_ShowModuleDialog,   PAGE_Test,
+    PAGE_ShowLowBattDialog,  PAGE_ShowTelemetryAlarm,
+};
+
 uint8_t cur_page;
 uint8_t modal;
 uint8_t quick_page_enabled;
@@ -100,6 +110,7 @@ void PAGE_Init()
     GUI_RemoveAllObjects();
     page_action_cb = nullptr;
     PAGE_MenuResetPositions();
+    PAGE_RegisterUiHooks();
     BUTTON_RegisterCallback(&page_registration, NAVIGATION_KEYS,
                             BUTTON_PRESS | BUTTON_RELEASE | BUTTON_LONGPRESS | BUTTON_PRIORITY, page_keys,
                             nullptr);
@@ -112,9 +123,15 @@ void PAGE_Init()
     labelDesc.outline_color = 0xFFFF;
 }
 
+void PAGE_RegisterUiHooks()
+{
+    UI_RegisterHooks(&ui_hooks);
+}
+
 void PAGE_Deinit()
 {
     BUTTON_UnregisterCallback(&page_registration);
+    UI_RegisterHooks(nullptr);
     page_action_cb = nullptr;
     quick_page_enabled = 0;
 }
@@ -224,11 +241,12 @@ const char *PAGE_SplitVersion(char *first, unsigned size)
     return TavrolinVersion + cut;
 }
 
+// The model file names the quick pages; the names are its own.
+static_assert(NUM_PAGE_NAMES == PAGE_COUNT);
+
 const char *PAGE_GetName(unsigned id)
 {
-    if (id < 2)
-        return "None";
-    return id < PAGE_COUNT ? pages[id].name : "";
+    return CONFIG_GetPageName(id);
 }
 
 unsigned PAGE_GetStartPage()

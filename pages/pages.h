@@ -105,7 +105,11 @@ const char *PAGE_SplitVersion(char *first, unsigned size);
 
 // Registers the framework's key handler and shows the welcome page.
 void PAGE_Init();
-// Unregisters the framework's key handler (the counterpart of PAGE_Init).
+// Registers the system dialogs and the range test's end as what the layers
+// below ask of the pages (engine/ui_hooks.h); PAGE_Init does it.
+void PAGE_RegisterUiHooks();
+// Unregisters the framework's key handler and the dialogs (the counterpart
+// of PAGE_Init).
 void PAGE_Deinit();
 // Change to page `id`, whose init routine gets `argument`. Refused while a
 // page holds the lock or a dialog is open.
