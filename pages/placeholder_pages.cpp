@@ -92,19 +92,6 @@ void PAGE_MixerEvent() {}
 void PAGE_MixerExit() {}
 
 // ---------------------------------------------------------------------------
-// Model setup pages: placeholders until their files come.
-void PAGE_ModelInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_MODEL));
-}
-void PAGE_ModelEvent() {}
-void PAGE_ModelExit() {}
-void PAGE_VideoSetupInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_VIDEOCFG));
-}
-
-// ---------------------------------------------------------------------------
 // Timer, trim and transmitter configuration pages: placeholders until their files come.
 void PAGE_TimerInit(int8_t)
 {
@@ -155,23 +142,3 @@ void PAGE_USBInit(int8_t)
 }
 void PAGE_USBEvent() {}
 void PAGE_USBExit() {}
-
-// ---------------------------------------------------------------------------
-// The layout loader of the file chooser: Exit goes back to the layout editor.
-namespace {
-unsigned loader_keys(uint32_t buttons, uint8_t flags, void *)
-{
-    if (flags & BUTTON_RELEASE)
-        return 1;
-    if (!(buttons & BUTTON_Mask(BUT_EXIT)))
-        return 0;
-    PAGE_MainLayoutInit(-1);
-    return 1;
-}
-}  // namespace
-
-void PAGE_LoadLayoutInit()
-{
-    show_placeholder("Load layout");
-    PAGE_SetActionCB(loader_keys);
-}
