@@ -112,8 +112,8 @@ void show_sub_page(const char *title, const SubPage &page, bool modal)
     unsigned count = page.table_count + page.own_count;
     if (!count)
         return;
-    GUI_CreateScrollable(&objs.list, 0, 1, LCD_COLUMNS, MODEL_SHOWN_ROWS, 1, static_cast<uint8_t>(count), row_cb,
-                         getobj_cb, nullptr, nullptr);
+    GUI_CreateScrollable(&objs.list, 0, 1, LCD_COLUMNS, MODEL_SHOWN_ROWS, 1, static_cast<uint8_t>(count),
+                         row_cb, getobj_cb, nullptr, nullptr);
     GUI_SetSelected(GUI_ShowScrollableRowOffset(&objs.list.header, 0));
 }
 
@@ -222,8 +222,8 @@ void invert_pressed(GuiObj *obj, void *)
 #define SWASH_INV_ROW(name, bit)                                                                             \
     PageRow                                                                                                  \
     {                                                                                                        \
-        .label = name, .min = 0, .max = 1, .text = invert_text, .get = invert_get<bit>, .set = invert_set<bit>, \
-        .press = invert_pressed<bit>                                                                         \
+        .label = name, .min = 0, .max = 1, .text = invert_text, .get = invert_get<bit>,                      \
+        .set = invert_set<bit>, .press = invert_pressed<bit>                                                 \
     }
 #define SWASH_MIX_ROW(name, slot)                                                                            \
     PageRow                                                                                                  \
@@ -296,7 +296,8 @@ int32_t ppm_count_get(const void *)
 }
 void ppm_count_set(void *, int32_t count)
 {
-    Model.num_ppmin = static_cast<uint8_t>((Model.num_ppmin & ~PPMIN_COUNT_MASK) | (count & PPMIN_COUNT_MASK));
+    Model.num_ppmin =
+        static_cast<uint8_t>((Model.num_ppmin & ~PPMIN_COUNT_MASK) | (count & PPMIN_COUNT_MASK));
 }
 
 constexpr PageRow trainer_rows[] = {
@@ -329,8 +330,8 @@ const char *map_cb(GuiObj *, int8_t direction, void *data)
         int32_t value = entry >= 0 && entry < Model.num_channels ? entry : PPM_UNMAPPED;
         if (direction != 0) {
             bool changed = false;
-            int32_t next = GUI_TextSelectHelper(value, PPM_UNMAPPED, Model.num_channels - 1, direction, 1, 1,
-                                                &changed);
+            int32_t next =
+                GUI_TextSelectHelper(value, PPM_UNMAPPED, Model.num_channels - 1, direction, 1, 1, &changed);
             if (changed)
                 entry = static_cast<int8_t>(value = next);
         }
@@ -420,7 +421,8 @@ void MODELPAGE_Config()
     if (Model.type == MODELTYPE_HELI)
         show_sub_page("Helicopter", {swash_rows, std::size(swash_rows), 0, nullptr}, true);
     else
-        show_sub_page(Model.type == MODELTYPE_PLANE ? "Airplane" : "Multirotor", {nullptr, 0, 0, nullptr}, true);
+        show_sub_page(Model.type == MODELTYPE_PLANE ? "Airplane" : "Multirotor", {nullptr, 0, 0, nullptr},
+                      true);
 }
 
 void MODELPROTO_Config()
@@ -428,7 +430,8 @@ void MODELPROTO_Config()
     unsigned count = PROTOCOL_NumOptions(PROTOCOL_GetOptions());
     if (count > NUM_PROTO_OPTS)
         count = NUM_PROTO_OPTS;
-    show_sub_page(PROTOCOL_GetName(Model.protocol), {nullptr, 0, static_cast<uint8_t>(count), option_row}, true);
+    show_sub_page(PROTOCOL_GetName(Model.protocol), {nullptr, 0, static_cast<uint8_t>(count), option_row},
+                  true);
 }
 
 void MODELTRAIN_Config()

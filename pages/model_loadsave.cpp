@@ -58,10 +58,8 @@ struct ModeInfo {
     const char *header;
 };
 constexpr ModeInfo modes[] = {
-    {nullptr, nullptr, "Press ENT to load"},
-    {nullptr, nullptr, "Press ENT to copy to"},
-    {"template", ".ini", "Press ENT to load"},
-    {"modelico", ".bmp", "Press ENT to load"},
+    {nullptr, nullptr, "Press ENT to load"},   {nullptr, nullptr, "Press ENT to copy to"},
+    {"template", ".ini", "Press ENT to load"}, {"modelico", ".bmp", "Press ENT to load"},
     {"layout", ".ini", "Press ENT to load"},
 };
 static_assert(std::size(modes) == LOADSAVE_LAYOUT + 1);
@@ -175,7 +173,8 @@ const char *row_text(uint8_t index, void *)
         if (index < mem.file_count)
             return layout_row_text(index);
         // The model's own row text, then the mark of a model.
-        tfp_snprintf(tempstring + 64, 72, "%s(M)", model_row_text(index + 1u, index + 1u - mem.file_count, false));
+        tfp_snprintf(tempstring + 64, 72, "%s(M)",
+                     model_row_text(index + 1u, index + 1u - mem.file_count, false));
         return tempstring + 64;
     default: return "";
     }
@@ -312,7 +311,8 @@ void build_icons()
         strlcpy(mem.icon_path, CONFIG_GetCurrentIcon(), sizeof mem.icon_path);
     else
         show_icon(0);
-    GUI_CreateTextSelectPlate(&objs.select, 6, 1, 12, 1, &Display.textsel, icon_pressed, icon_select_cb, nullptr);
+    GUI_CreateTextSelectPlate(&objs.select, 6, 1, 12, 1, &Display.textsel, icon_pressed, icon_select_cb,
+                              nullptr);
     GUI_CreateImageOffset(&objs.preview, 8, 3, 6, 4, 0, 0, mem.icon_path, nullptr, nullptr);
     GUI_SetSelected(&objs.select.header);
 }

@@ -50,7 +50,7 @@ constexpr const char *ppm_names[] = {"None", "Channel", "Stick", "Extend"};
 static_assert(std::size(type_names) == MODELTYPE_MULTI + 1 && std::size(ppm_names) == PPM_IN_EXTEND + 1);
 
 enum KeyboardFor : uint8_t { KEYBOARD_FOR_NAME, KEYBOARD_FOR_ID };
-constexpr int32_t NAME_MAX_KEYS = 20;    // the keyboard's limit on a name
+constexpr int32_t NAME_MAX_KEYS = 20;     // the keyboard's limit on a name
 constexpr int32_t FIXED_ID_MAX = 999999;  // the keyboard's limit on a fixed id
 
 // Label columns 0..12, selectors 14..22, buttons 14..23.
@@ -126,7 +126,8 @@ const char *file_text(char *, int32_t value)
 void file_pressed(GuiObj *, void *)
 {
     if (mem.file_choice != FILE_RESET) {
-        current_selected = static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
+        current_selected =
+            static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
         MODELPage_ShowLoadSave(mem.file_choice, PAGE_ModelInit);
         return;
     }
@@ -158,7 +159,8 @@ void keyboard_done(GuiObj *, int32_t *result)
 
 void open_keyboard(KeyboardFor what, uint32_t layout_id, int32_t max)
 {
-    current_selected = static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
+    current_selected =
+        static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
     mem.keyboard_for = what;
     PAGE_RemoveAllObjects();
     PAGE_SetModal(1);
@@ -225,7 +227,8 @@ const char *icon_text(char *buffer, int32_t)
 }
 void icon_pressed(GuiObj *, void *)
 {
-    current_selected = static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
+    current_selected =
+        static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
     MODELPage_ShowLoadSave(LOADSAVE_ICON, PAGE_ModelInit);
 }
 
@@ -248,7 +251,8 @@ void type_changed(void *, int32_t value)
 }
 void sub_page_pressed(void (*sub_page)())
 {
-    current_selected = static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
+    current_selected =
+        static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
     sub_page();
 }
 void type_pressed(GuiObj *, void *)
@@ -522,8 +526,8 @@ void build()
     PAGE_RemoveAllObjects();
     PAGE_ShowHeader(PAGE_GetName(PAGEID_MODEL));
     PAGE_SetActionCB(model_keys);
-    GUI_CreateScrollable(&objs.page.list, 0, 1, LCD_COLUMNS, MODEL_SHOWN_ROWS, 1, ROW_COUNT, row_cb, getobj_cb,
-                         nullptr, nullptr);
+    GUI_CreateScrollable(&objs.page.list, 0, 1, LCD_COLUMNS, MODEL_SHOWN_ROWS, 1, ROW_COUNT, row_cb,
+                         getobj_cb, nullptr, nullptr);
     GUI_SetSelected(GUI_ShowScrollableRowOffset(&objs.page.list.header, current_selected));
 }
 
@@ -541,5 +545,6 @@ void PAGE_ModelEvent() {}
 void PAGE_ModelExit()
 {
     if (objs.page.list.header.flags & OBJ_USED)
-        current_selected = static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
+        current_selected =
+            static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
 }
