@@ -65,19 +65,22 @@ trap 'exit 143' INT TERM
 # ------------------------------------------------------------ initramfs
 root="$work/root"
 mkdir -p "$root"/{bin,dev,proc,sys,tmp,modules}
-# A file and, for a program, the shared libraries it loads, at their paths.
+# A file at its own path, unless one is there (never written through a
+# link, which may point out of the tree).
+add_file() {
+  [ -e "$root$1" ] || [ -L "$root$1" ] && return 0
+  mkdir -p "$root$(dirname "$1")"
+  cp -L "$1" "$root$1"
+}
+# A program and the shared libraries it loads.
 add_with_libraries() {
-  local file="$1" lib
-  mkdir -p "$root$(dirname "$file")"
-  cp -L "$file" "$root$file"
-  for lib in $(ldd "$file" 2>/dev/null | grep -o '/[^ ]*' || true); do
-    [ -e "$root$lib" ] && continue
-    mkdir -p "$root$(dirname "$lib")"
-    cp -L "$lib" "$root$lib"
+  local lib
+  add_file "$1"
+  for lib in $(ldd "$1" 2>/dev/null | grep -o '/[^ ]*' || true); do
+    add_file "$lib"
   done
 }
 add_with_libraries "$busybox"
-ln -s "$busybox" "$root/bin/sh"
 add_with_libraries "$program"
 cp "$kernel_dir"/evdev.ko "$kernel_dir"/uinput.ko "$root/modules/"
 
@@ -89,12 +92,13 @@ exports=""
 for e in "${envs[@]}"; do exports+="export $(quote "$e")"$'\n'; done
 
 cat >"$root/init" <<EOF
-#!/bin/sh
+#!$busybox sh
 bb=$busybox
 \$bb mount -t devtmpfs dev /dev
 \$bb mount -t proc proc /proc
 \$bb mount -t sysfs sys /sys
 \$bb mount -t tmpfs tmp /tmp
+\$bb --install -s /bin
 for port in /dev/ttyS1 /dev/ttyS2; do \$bb stty -onlcr <\$port; done
 # The status port: 'started', then 'exit N'.
 if \$bb grep -qw tavrolin.probe /proc/cmdline; then
