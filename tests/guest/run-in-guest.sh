@@ -8,7 +8,8 @@
 # fills (make deps), booted by QEMU with an initramfs made here of busybox,
 # the evdev and uinput modules, PROGRAM and the libraries it links, each at
 # its own path. It has no network, no disk and no udev; its /init mounts
-# devtmpfs, loads the modules and runs PROGRAM in a tmpfs /tmp. PROGRAM's
+# devtmpfs, loads the modules and runs PROGRAM in /tmp. The initramfs is
+# the writable root: nothing is mounted over /tmp, where PROGRAM may be. PROGRAM's
 # output returns on a serial port of its own (the kernel's console is on
 # another, shown when the guest fails), its status on a third.
 #
@@ -97,7 +98,6 @@ bb=$busybox
 \$bb mount -t devtmpfs dev /dev
 \$bb mount -t proc proc /proc
 \$bb mount -t sysfs sys /sys
-\$bb mount -t tmpfs tmp /tmp
 \$bb --install -s /bin
 for port in /dev/ttyS1 /dev/ttyS2; do \$bb stty -onlcr <\$port; done
 # The status port: 'started', then 'exit N'.
