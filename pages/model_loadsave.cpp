@@ -129,30 +129,42 @@ bool dir_path(char *path, const char *dir, const char *file)
     return true;
 }
 
-// "%d: name" of a file's name or template key, "%d: NONE" without one.
-const char *file_row_text(unsigned number, const char *path)
+// A row's text fits the list beside the selection marker: the name is cut
+// so that the number and the mark after the name stay in view.
+constexpr size_t ROW_CHARS = LCD_COLUMNS - 2;
+
+const char *row_compose(unsigned number, const char *name, const char *mark)
 {
-    char name[sizeof Model.name + 1];
-    if (CONFIG_ReadModelName(path, name, sizeof name))
-        tfp_snprintf(tempstring, 64, "%d: %s", static_cast<int>(number), name);
-    else
-        tfp_snprintf(tempstring, 64, "%d: NONE", static_cast<int>(number));
+    char prefix[8];
+    tfp_snprintf(prefix, sizeof prefix, "%d: ", static_cast<int>(number));
+    size_t fixed = strlen(prefix) + strlen(mark);
+    char cut[ROW_CHARS + 1] = {};
+    if (fixed < ROW_CHARS)
+        strlcpy(cut, name, ROW_CHARS - fixed + 1);
+    tfp_snprintf(tempstring, ROW_CHARS + 1, "%s%s%s", prefix, cut, mark);
     return tempstring;
 }
 
+// "%d: name" of a file's name or template key, "%d: NONE" without one.
+const char *file_row_text(unsigned number, const char *path, const char *mark)
+{
+    char name[sizeof Model.name + 1];
+    if (!CONFIG_ReadModelName(path, name, sizeof name))
+        strlcpy(name, "NONE", sizeof name);
+    return row_compose(number, name, mark);
+}
+
 // Row `number` for model `model` (both from 1).
-const char *model_row_text(unsigned number, unsigned model, bool mark_current)
+const char *model_row_text(unsigned number, unsigned model, bool mark_current, const char *mark)
 {
     if (mark_current && model == static_cast<unsigned>(CONFIG_GetCurrentModel())) {
         char name[sizeof Model.name + 1] = {};
         memcpy(name, Model.name, sizeof Model.name);
-        tfp_snprintf(tempstring, 64, "%d: %s%s", static_cast<int>(number), name,
-                     CONFIG_IsModelChanged() ? " (unsaved)" : "");
-        return tempstring;
+        return row_compose(number, name, CONFIG_IsModelChanged() ? " (unsaved)" : "");
     }
     char path[CONFIG_PATH_SIZE];
     CONFIG_ModelPath(path, model);
-    return file_row_text(number, path);
+    return file_row_text(number, path, mark);
 }
 
 const char *layout_row_text(unsigned index)
@@ -160,22 +172,19 @@ const char *layout_row_text(unsigned index)
     char path[CONFIG_PATH_SIZE];
     if (index >= mem.file_count || !dir_path(path, modes[load_save].dir, mem.files[index]) || !fexists(path))
         return "Unknown";
-    return file_row_text(index + 1, path);
+    return file_row_text(index + 1, path, "");
 }
 
 const char *row_text(uint8_t index, void *)
 {
     switch (load_save) {
     case LOADSAVE_LOAD:
-    case LOADSAVE_COPY: return model_row_text(index + 1u, index + 1u, true);
+    case LOADSAVE_COPY: return model_row_text(index + 1u, index + 1u, true, "");
     case LOADSAVE_TEMPLATE: return layout_row_text(index);
     case LOADSAVE_LAYOUT:
         if (index < mem.file_count)
             return layout_row_text(index);
-        // The model's own row text, then the mark of a model.
-        tfp_snprintf(tempstring + 64, 72, "%s(M)",
-                     model_row_text(index + 1u, index + 1u - mem.file_count, false));
-        return tempstring + 64;
+        return model_row_text(index + 1u, index + 1u - mem.file_count, false, "(M)");
     default: return "";
     }
 }

@@ -239,7 +239,7 @@ TEST_F(PageRowTest, ButtonTextsAndPressRulesFollowTheRecord)
 {
     EXPECT_NE(value(9).find("Bit off"), std::string::npos);
     settings.flags = 0x80;
-    PAGE_RowRefresh(&objs->shown[8]);
+    PAGE_RowRefresh(&objs->shown[7]);
     refresh();
     EXPECT_NE(value(9).find("Bit on"), std::string::npos) << "a refresh redraws a button's text";
 
@@ -248,7 +248,7 @@ TEST_F(PageRowTest, ButtonTextsAndPressRulesFollowTheRecord)
     key(BUT_ENTER);
     EXPECT_EQ(presses, 1);
     settings.mode = 3;
-    PAGE_RowRefresh(&objs->shown[9]);
+    PAGE_RowRefresh(&objs->shown[8]);
     key(BUT_ENTER);
     EXPECT_EQ(presses, 1);
 }
