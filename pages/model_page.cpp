@@ -60,9 +60,21 @@ constexpr int PROTOCOL_X = 1, PROTOCOL_W = 11;
 // Kept between visits.
 uint16_t current_selected;
 int32_t callback_result;
+// While the list is on the screen (not the keyboard, a sub-page or the
+// file chooser, which take the same storage).
+bool list_shown;
 
 ModelPageObjs &objs = PAGE_Objs<ModelPageObjs>();
 ModelPageMem &mem = PAGE_Mem<ModelPageMem>();
+
+// Remembers the list's position before the screen goes to something else.
+void leave_list()
+{
+    if (list_shown)
+        current_selected =
+            static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
+    list_shown = false;
+}
 
 void build();
 
@@ -126,8 +138,7 @@ const char *file_text(char *, int32_t value)
 void file_pressed(GuiObj *, void *)
 {
     if (mem.file_choice != FILE_RESET) {
-        current_selected =
-            static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
+        leave_list();
         MODELPage_ShowLoadSave(mem.file_choice, PAGE_ModelInit);
         return;
     }
@@ -159,8 +170,7 @@ void keyboard_done(GuiObj *, int32_t *result)
 
 void open_keyboard(KeyboardFor what, uint32_t layout_id, int32_t max)
 {
-    current_selected =
-        static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
+    leave_list();
     mem.keyboard_for = what;
     PAGE_RemoveAllObjects();
     PAGE_SetModal(1);
@@ -227,8 +237,7 @@ const char *icon_text(char *buffer, int32_t)
 }
 void icon_pressed(GuiObj *, void *)
 {
-    current_selected =
-        static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
+    leave_list();
     MODELPage_ShowLoadSave(LOADSAVE_ICON, PAGE_ModelInit);
 }
 
@@ -251,8 +260,7 @@ void type_changed(void *, int32_t value)
 }
 void sub_page_pressed(void (*sub_page)())
 {
-    current_selected =
-        static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
+    leave_list();
     sub_page();
 }
 void type_pressed(GuiObj *, void *)
@@ -529,6 +537,7 @@ void build()
     GUI_CreateScrollable(&objs.page.list, 0, 1, LCD_COLUMNS, MODEL_SHOWN_ROWS, 1, ROW_COUNT, row_cb,
                          getobj_cb, nullptr, nullptr);
     GUI_SetSelected(GUI_ShowScrollableRowOffset(&objs.page.list.header, current_selected));
+    list_shown = true;
 }
 
 }  // namespace
@@ -544,7 +553,5 @@ void PAGE_ModelEvent() {}
 
 void PAGE_ModelExit()
 {
-    if (objs.page.list.header.flags & OBJ_USED)
-        current_selected =
-            static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
+    leave_list();
 }
