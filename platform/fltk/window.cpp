@@ -213,7 +213,7 @@ void WINDOW_Build()
         char label[8];
         snprintf(label, sizeof(label), "R%d", i + 1);
         servo_fields[i] =
-            make_field(18 + 47 * (i % 6), IMAGE_YPOS + LCD_HEIGHT + 12 + 20 * (i / 6), 28, label);
+            make_field(20 + 48 * (i % 6), IMAGE_YPOS + LCD_HEIGHT + 12 + 20 * (i / 6), 28, label);
         servo_fields[i]->hide();
         shown_servos[i] = -1;
     }
