@@ -156,7 +156,7 @@ void PWR_Sleep()
     HOST_SleepForEvents(SLEEP_MS);
 }
 
-void PWR_Shutdown()
+void PWR_Shutdown(int status)
 {
-    HOST_Exit(0);
+    HOST_Exit(status);
 }

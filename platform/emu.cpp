@@ -285,9 +285,9 @@ const char *EMU_InputFieldLabel(char *buf, int field)
 
 void EMU_CloseWindow(bool save)
 {
-    if (save)
-        CONFIG_SaveIfNeeded();
-    HOST_Exit(0);
+    // A failed save keeps the old files and ends with the power-off's
+    // failure status.
+    HOST_Exit(save && !CONFIG_SaveIfNeeded() ? PWR_EXIT_SAVE_FAILED : 0);
 }
 
 int32_t CHAN_ReadInput(int input)
