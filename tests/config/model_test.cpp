@@ -620,12 +620,15 @@ TEST_F(ModelFileTest, SavedOnlyWhenChangedAndRetriedAfterAFailure)
 
     Model.limits[4].max = 130;
     EXPECT_TRUE(CONFIG_IsModelChanged());
-    // The temporary file cannot be created: nothing is written and the
-    // model still counts as changed.
+    // The temporary file cannot be created (a folder that is not empty
+    // stands there): nothing is written and the model still counts as
+    // changed.
     mkdir("models/model1.ini.tmp", 0755);
+    FixtureDir::write("models/model1.ini.tmp/keep", "");
     EXPECT_EQ(0, CONFIG_SaveModelIfNeeded());
     EXPECT_FALSE(FixtureDir::exists("models/model1.ini"));
     EXPECT_TRUE(CONFIG_IsModelChanged());
+    remove("models/model1.ini.tmp/keep");
     rmdir("models/model1.ini.tmp");
 
     EXPECT_EQ(1, CONFIG_SaveModelIfNeeded());
