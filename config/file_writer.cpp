@@ -11,6 +11,8 @@ namespace {
 
 constexpr size_t PATH_SIZE = 256;
 
+bool save_failed;  // a save failed since CONFIG_TakeSaveFailure last looked
+
 // Says why `path` was not saved; `err` is the errno of the failing step (0
 // when the body reported the failure itself).
 void report_not_saved(const char *path, int err)
@@ -18,6 +20,7 @@ void report_not_saved(const char *path, int err)
     char what[96];
     tfp_snprintf(what, sizeof what, "not saved: %s", err ? strerror(err) : "write failed");
     FS_Report(path, what);
+    save_failed = true;
 }
 
 }  // namespace
@@ -52,4 +55,11 @@ int CONFIG_WriteFileAtomically(const char *path, file_body_writer write_body, vo
     remove(temp);
     report_not_saved(path, err);
     return 0;
+}
+
+bool CONFIG_TakeSaveFailure()
+{
+    bool failed = save_failed;
+    save_failed = false;
+    return failed;
 }

@@ -133,6 +133,7 @@ void EventLoop()
         TIMER_Update();
         TELEMETRY_Alarm();
         BATTERY_Check();
+        PAGE_ShowPendingWarning();
         AUTODIMMER_Update();
         VIDEO_Update();
         GUI_RefreshScreen();
