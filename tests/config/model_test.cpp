@@ -839,6 +839,9 @@ TEST_F(ModelFileTest, OddFilesAreWrittenAsTextThatReadsBackTheSame)
         // A disabled failsafe keeps its value in the record, which the file
         // cannot hold.
         {"[channel2]\nfailsafe=-30\nfailsafe=off\n", [] { EXPECT_EQ(-30, Model.limits[1].failsafe); }},
+        // Standard mode: the pitch mixers of the three flight modes, none
+        // of them a hold mixer (its switch is not the hold switch inverted).
+        {"mixermode=Standard\n[virtchan3]\ntemplate=complex\n[mixer]\nsrc=THR\ndest=Virt3\n", [] {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
