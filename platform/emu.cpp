@@ -244,9 +244,10 @@ void set_stick_positions()
 {
     for (int i = 0; i < 4; i++)
         gui.analogs[i] = 5;
-    if (Transmitter.mode == MODE_1 || Transmitter.mode == MODE_3)
+    const Mode mode = CONFIG_StickMode();
+    if (mode == MODE_1 || mode == MODE_3)
         gui.analogs[0] = 0;
-    else if (Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4)
+    else
         gui.analogs[2] = 0;
     for (int i = 4; i < NUM_EMU_ANALOGS; i++)
         gui.analogs[i] = 5;
