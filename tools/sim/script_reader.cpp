@@ -26,9 +26,12 @@ bool sim_read_line(FILE *in, std::string &line, std::string &error)
 
 std::vector<std::string> sim_split_words(std::string line)
 {
-    size_t hash = line.find('#');
-    if (hash != std::string::npos && (hash == 0 || isspace(static_cast<unsigned char>(line[hash - 1]))))
-        line.resize(hash);
+    for (size_t hash = line.find('#'); hash != std::string::npos; hash = line.find('#', hash + 1)) {
+        if (hash == 0 || isspace(static_cast<unsigned char>(line[hash - 1]))) {
+            line.resize(hash);
+            break;
+        }
+    }
     std::vector<std::string> words;
     size_t i = 0;
     while (i < line.size()) {
