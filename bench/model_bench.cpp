@@ -9,6 +9,8 @@
 #include <string>
 
 #include "config/model.h"
+#include "config/model_file.h"
+#include "engine/model_load.h"
 #include "platform/sim/sim.h"
 
 namespace fs = std::filesystem;

@@ -148,35 +148,17 @@ inline constexpr const char *RADIO_TX_POWER_VAL[NUM_TX_POWERS] = {
     "100uW", "300uW", "1mW", "3mW", "10mW", "30mW", "100mW", "150mW",
 };
 
+// The model types as files name them, by ModelType.
+inline constexpr const char *MODEL_TYPE_NAMES[] = {"heli", "plane", "multi"};
+// The folder of the model icons; a model's icon field holds its whole path.
+inline constexpr char MODEL_ICON_DIR[] = "modelico/";
+
 // Model.safety values.
 enum SafetyRequirement : uint8_t { SAFE_NONE, SAFE_MIN, SAFE_ZERO, SAFE_MAX };
 
 extern ModelRecord Model;
 
-// Makes model `model_num` current and loads "models/model<n>.ini" (0:
-// "models/default.ini"); a missing file gives a fresh model. Returns 1.
-int CONFIG_ReadModel(int model_num);
-// Writes Model as model `model_num`, replacing the file only once the whole
-// text is on disk. 0 on any failure. The stored checksum is not touched.
-int CONFIG_WriteModel(int model_num);
-// True when Model differs from what was loaded or last saved.
-bool CONFIG_IsModelChanged();
-// Saves the current model when it changed; 0 when that save failed (the
-// model then still counts as changed, so the next save point retries).
-int CONFIG_SaveModelIfNeeded();
-// Every save point's save: the model and tx.ini, each only when it changed,
-// and nothing before the configuration was loaded (the records then hold
-// defaults that must not overwrite the user's files). 0 when a needed
-// write failed.
-int CONFIG_SaveIfNeeded();
-// Gives the current model the content of model 0, keeping its number.
-void CONFIG_ResetModel();
-// Merges "template/<file_name>" into the mixing part of the model. On a
-// missing file or a bad line the model is left as it was and 0 returned.
-int CONFIG_ReadTemplate(const char *file_name);
-// Replaces the main-page layout and quick pages from `path`, which must be
-// a file of "layout/" or "models/". 1 when every line was read.
-int CONFIG_ReadLayout(const char *path);
+// The number of the current model (tx.ini keeps it).
 int CONFIG_GetCurrentModel();
 
 // Icons: the default of a model type, the icon to show for the current
@@ -187,11 +169,6 @@ const char *CONFIG_GetCurrentIcon();
 int CONFIG_ParseIconName(char *dest, const char *file_name);
 // 0 heli (also for any unknown name), 1 plane, 2 multi.
 unsigned CONFIG_ParseModelType(const char *name);
-
-// The value of the first "name" or "template" key before any section of
-// the file at `path`, copied into `name` (at most size - 1 characters).
-// Reading stops there; nothing else is touched. 0 when there is none.
-int CONFIG_ReadModelName(const char *path, char *name, size_t size);
 
 // True for a file name that names a file directly inside its folder: not
 // empty, no '/', '\\', "..", leading '.' or control character, and shorter

@@ -1,9 +1,10 @@
 #include "engine/battery.h"
 
 #include "config/model.h"
+#include "config/model_file.h"
 #include "config/tx.h"
 #include "engine/music.h"
-#include "pages/pages.h"
+#include "engine/ui_hooks.h"
 #include "platform/clock.h"
 #include "platform/stubs.h"
 
@@ -33,11 +34,11 @@ uint8_t BATTERY_Check()
     }
 
     if (voltage < Transmitter.batt_critical && !(warned & BATTERY_CRITICAL)) {
-        PAGE_Test();
+        UI_EndRangeTest();
         CONFIG_SaveIfNeeded();
         SPI_FlashBlockWriteEnable(0);
         warned |= BATTERY_CRITICAL;
-        PAGE_ShowLowBattDialog();
+        UI_ShowLowBattDialog();
     } else if (voltage > Transmitter.batt_critical + HYSTERESIS_MV && (warned & BATTERY_CRITICAL)) {
         warned &= static_cast<uint8_t>(~BATTERY_CRITICAL);
         SPI_FlashBlockWriteEnable(1);

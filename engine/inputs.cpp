@@ -5,7 +5,6 @@
 
 #include "config/model.h"
 #include "config/tx.h"
-#include "gui/gui.h"
 #include "platform/emu.h"
 #include "platform/printf.h"
 
@@ -230,7 +229,7 @@ unsigned MIXER_MapChannel(unsigned input)
     }
 }
 
-unsigned INPUT_CheckChanges()
+unsigned INPUT_CheckChanges(int32_t *moved_value)
 {
     unsigned detected = INP_NONE;
     int32_t value = 0;
@@ -253,7 +252,7 @@ unsigned INPUT_CheckChanges()
         }
         last_switch_on = on ? last_switch_on | bit : last_switch_on & ~bit;
     }
-    if (detected)
-        GUI_HandleInput(detected, value);
+    if (moved_value)
+        *moved_value = value;
     return detected;
 }

@@ -84,10 +84,10 @@ unsigned INPUT_SelectSource(unsigned src, int dir, uint8_t *changed);
 unsigned INPUT_SelectAbbrevSource(unsigned src, int dir);
 unsigned INPUT_SelectInput(unsigned src, unsigned newsrc, uint8_t *changed);
 
-// Reports the first stick or switch that moved since the last call to the
-// toolkit (GUI_HandleInput) and returns it (0 when nothing moved). Main
-// loop only.
-unsigned INPUT_CheckChanges();
+// The first stick or switch that moved since the last call (0 when nothing
+// moved), its reading in `moved_value` when given; the main loop hands it to
+// the toolkit (GUI_HandleInput). Main loop only.
+unsigned INPUT_CheckChanges(int32_t *moved_value = nullptr);
 
 // The control a physical stick input drives under the transmitter's stick
 // mode (its own inverse); inputs above 4 are returned unchanged.

@@ -3,6 +3,7 @@
 #include "config/display.h"
 #include "config/language.h"
 #include "config/model.h"
+#include "config/model_file.h"
 #include "config/tx.h"
 #include "display/lcd.h"
 #include "engine/autodimmer.h"
@@ -11,6 +12,7 @@
 #include "engine/inputs.h"
 #include "engine/misc.h"
 #include "engine/mixer.h"
+#include "engine/model_load.h"
 #include "engine/music.h"
 #include "engine/power_off.h"
 #include "engine/timer.h"
@@ -63,6 +65,7 @@ void Init()
 void MAIN_Run()
 {
     Init();
+    EMU_SetCloseSave(CONFIG_SaveIfNeeded);
     if (PWR_CheckPowerSwitch())
         PWR_Shutdown();
     LCD_Clear(0);
@@ -91,6 +94,7 @@ void MAIN_Run()
     CLOCK_StartWatchdog();
 
     priority_ready = 0;
+    CLOCK_SetMediumPriorityWork(medium_priority_cb);
     CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
     CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
     // By the first 100 ms tick the mixer has run about twenty times and
@@ -124,7 +128,9 @@ void EventLoop()
 
     BUTTON_Handler();
     TOUCH_Handler();
-    INPUT_CheckChanges();
+    int32_t moved_value;
+    if (unsigned moved = INPUT_CheckChanges(&moved_value))
+        GUI_HandleInput(moved, moved_value);
 
     if (priority_ready & LOW_PRIORITY_MSK) {
         priority_ready.fetch_and(static_cast<uint8_t>(~LOW_PRIORITY_MSK));

@@ -8,7 +8,8 @@ void Init();
 void EventLoop();
 void VIDEO_Update();
 void TOUCH_Handler();
-// The work of the 5 ms tick, run in interrupt context.
+// The work of the 5 ms tick, run in interrupt context (MAIN_Run hands it to
+// the clock).
 void medium_priority_cb();
 // Mixer passes the 5 ms tick has run since start-up (wraps).
 uint32_t MAIN_TickMixerPasses();

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "config/layout.h"
 #include "config/model.h"
 #include "engine/inputs.h"
 #include "engine/mixer.h"
-#include "pages/main_layout.h"
 #include "platform/host.h"
 #include "protocol/protocol.h"
 

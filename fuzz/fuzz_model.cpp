@@ -11,6 +11,8 @@
 #include <string>
 
 #include "config/model.h"
+#include "config/model_file.h"
+#include "engine/model_load.h"
 #include "fuzz/fuzz_common.h"
 #include "platform/sim/sim.h"
 

@@ -3,39 +3,6 @@
 #include <algorithm>
 
 #include "display/lcd.h"
-#include "engine/inputs.h"
-#include "engine/timer.h"
-#include "telemetry/telemetry.h"
-
-namespace {
-
-constexpr const char *elem_names[ELEM_LAST] = {
-    "Small-box", "Big-box", "Toggle", "Bargraph", "V-trim", "H-trim", "Model", "Battery", "TxPower",
-};
-
-}  // namespace
-
-const char *GetElemName(unsigned kind)
-{
-    return kind < ELEM_LAST ? elem_names[kind] : nullptr;
-}
-
-const char *GetBoxSource(char *str, unsigned src, bool real)
-{
-    static_assert(BOX_NAME_SIZE >= INPUT_NAME_SIZE && BOX_NAME_SIZE >= TELEM_NAME_LEN &&
-                  BOX_NAME_SIZE >= TIMER_NAME_SIZE);
-    if (src >= BOX_FIRST_TIMER && src < BOX_FIRST_TELEMETRY)
-        return TIMER_Name(str, src - BOX_FIRST_TIMER);
-    if (src >= BOX_FIRST_TELEMETRY && src <= BOX_LAST_TELEMETRY)
-        return TELEMETRY_Name(str, src - BOX_FIRST_TELEMETRY + 1);
-    unsigned source = src >= BOX_FIRST_CHANNEL && src <= BOX_LAST_CHANNEL ? src - BOX_SOURCE_OFFSET : 0;
-    return real ? INPUT_SourceNameReal(str, source) : INPUT_SourceName(str, source);
-}
-
-const char *GetBoxSourceReal(char *str, unsigned src)
-{
-    return GetBoxSource(str, src, true);
-}
 
 namespace {
 

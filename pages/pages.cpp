@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "config/display.h"
+#include "config/layout.h"
 #include "config/model.h"
 #include "display/lcd.h"
 #include "engine/mixer.h"
 #include "engine/music.h"
+#include "engine/ui_hooks.h"
 #include "gui/gui.h"
 #include "pages/menus.h"
 #include "pages/page_storage.h"
@@ -35,29 +37,29 @@ constexpr PageEntry pages[PAGE_COUNT] = {
     {PAGE_MainInit, PAGE_MainEvent, PAGE_MainExit, "Main page"},
     {PAGE_MenuInit, nullptr, PAGE_MenuExit, ""},
     {PAGE_ReverseInit, nullptr, nullptr, "Reverse"},
-    {PAGE_DrExpInit, nullptr, nullptr, "D/R & Exp"},
+    {PAGE_DrExpInit, PAGE_DrExpCurvesEvent, nullptr, "D/R & Exp"},
     {PAGE_SubtrimInit, nullptr, nullptr, "Subtrim"},
-    {PAGE_TravelAdjInit, nullptr, nullptr, "Travel adjust"},
-    {PAGE_ThroCurvesInit, nullptr, nullptr, "Throttle curves"},
-    {PAGE_PitCurvesInit, nullptr, nullptr, "Pitch curves"},
+    {PAGE_TravelAdjInit, nullptr, PAGE_TravelAdjExit, "Travel adjust"},
+    {PAGE_ThroCurvesInit, PAGE_CurvesEvent, nullptr, "Throttle curves"},
+    {PAGE_PitCurvesInit, PAGE_CurvesEvent, nullptr, "Pitch curves"},
     {PAGE_ThroHoldInit, nullptr, nullptr, "Throttle hold"},
     {PAGE_GyroSenseInit, nullptr, nullptr, "Gyro sense"},
     {PAGE_SwashInit, nullptr, nullptr, "Swash"},
     {PAGE_FailSafeInit, nullptr, nullptr, "Fail-safe"},
     {PAGE_SwitchAssignInit, nullptr, nullptr, "Switch assignment"},
-    {PAGE_MixerInit, nullptr, nullptr, "Mixer"},
-    {PAGE_ModelInit, nullptr, nullptr, "Model setup"},
-    {PAGE_TimerInit, nullptr, nullptr, "Timers"},
-    {PAGE_TelemconfigInit, nullptr, nullptr, "Telemetry config"},
+    {PAGE_MixerInit, PAGE_MixerEvent, PAGE_MixerExit, "Mixer"},
+    {PAGE_ModelInit, PAGE_ModelEvent, PAGE_ModelExit, "Model setup"},
+    {PAGE_TimerInit, PAGE_TimerEvent, PAGE_TimerExit, "Timers"},
+    {PAGE_TelemconfigInit, PAGE_TelemconfigEvent, PAGE_TelemconfigExit, "Telemetry config"},
     {PAGE_VideoSetupInit, nullptr, nullptr, "Video setup"},
-    {PAGE_TrimInit, nullptr, nullptr, "Trims"},
+    {PAGE_TrimInit, PAGE_TrimEvent, PAGE_TrimExit, "Trims"},
     {PAGE_MainLayoutInit, PAGE_MainLayoutEvent, PAGE_MainLayoutExit, "Main page config"},
-    {PAGE_TxConfigureInit, nullptr, nullptr, "Transmitter config"},
-    {PAGE_TelemtestInit, nullptr, nullptr, "Telemetry monitor"},
-    {PAGE_ChantestInit, nullptr, nullptr, "Channel monitor"},
+    {PAGE_TxConfigureInit, PAGE_TxConfigureEvent, PAGE_TxConfigureExit, "Transmitter config"},
+    {PAGE_TelemtestInit, PAGE_TelemtestEvent, nullptr, "Telemetry monitor"},
+    {PAGE_ChantestInit, PAGE_ChantestEvent, PAGE_ChantestExit, "Channel monitor"},
     {PAGE_RangeInit, nullptr, PAGE_RangeExit, "Range Test"},
     {PAGE_AboutInit, nullptr, nullptr, "About Tavrolin"},
-    {PAGE_USBInit, nullptr, nullptr, "USB"},
+    {PAGE_USBInit, PAGE_USBEvent, PAGE_USBExit, "USB"},
     {PAGE_ExternalOSDInit, nullptr, nullptr, "External OSD"},
     {PAGE_SplashInit, PAGE_SplashEvent, PAGE_SplashExit, "Welcome"},
 };
@@ -70,6 +72,14 @@ constexpr int QUICK_RING = NUM_QUICKPAGES + 1;  // the main page and the four qu
 constexpr uint8_t FIRST_QUICK_ID = 2;           // slots below this id are unset
 
 constexpr int TELEMETRY_STATE_OFF = 0, TELEMETRY_STATE_ON = 1;  // of PROTOCOL_GetTelemetryState
+
+// What the protocol layer, the battery check and the telemetry alarms ask of
+// the pages.
+constexpr UiHooks ui_hooks = {
+    PAGE_DialogVisible,      PAGE_ShowSafetyDialog,   PAGE_ShowBindingDialog,
+    PAGE_CloseBindingDialog, PAGE_ShowModuleDialog,   PAGE_Test,
+    PAGE_ShowLowBattDialog,  PAGE_ShowTelemetryAlarm,
+};
 
 uint8_t cur_page;
 uint8_t modal;
@@ -100,6 +110,7 @@ void PAGE_Init()
     GUI_RemoveAllObjects();
     page_action_cb = nullptr;
     PAGE_MenuResetPositions();
+    PAGE_RegisterUiHooks();
     BUTTON_RegisterCallback(&page_registration, NAVIGATION_KEYS,
                             BUTTON_PRESS | BUTTON_RELEASE | BUTTON_LONGPRESS | BUTTON_PRIORITY, page_keys,
                             nullptr);
@@ -112,9 +123,15 @@ void PAGE_Init()
     labelDesc.outline_color = 0xFFFF;
 }
 
+void PAGE_RegisterUiHooks()
+{
+    UI_RegisterHooks(&ui_hooks);
+}
+
 void PAGE_Deinit()
 {
     BUTTON_UnregisterCallback(&page_registration);
+    UI_RegisterHooks(nullptr);
     page_action_cb = nullptr;
     quick_page_enabled = 0;
 }
@@ -224,11 +241,12 @@ const char *PAGE_SplitVersion(char *first, unsigned size)
     return TavrolinVersion + cut;
 }
 
+// The model file names the quick pages; the names are its own.
+static_assert(NUM_PAGE_NAMES == PAGE_COUNT);
+
 const char *PAGE_GetName(unsigned id)
 {
-    if (id < 2)
-        return "None";
-    return id < PAGE_COUNT ? pages[id].name : "";
+    return CONFIG_GetPageName(id);
 }
 
 unsigned PAGE_GetStartPage()

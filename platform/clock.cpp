@@ -1,8 +1,8 @@
 #include "platform/clock.h"
 
+#include <cassert>
 #include <cstdio>
 
-#include "engine/main.h"
 #include "platform/emu_state.h"
 #include "platform/host.h"
 
@@ -17,6 +17,9 @@ constexpr uint32_t FIRST_EXPIRY_MS = 100;
 constexpr uint32_t SLEEP_MS = 100;  // PWR_Sleep's longest wait for window events
 constexpr uint32_t MEDIUM_PERIOD_MS = 5;
 constexpr uint32_t LOW_PERIOD_MS = 100;
+
+// The 5 ms work, handed over by the main program before it starts the tick.
+void (*medium_priority_work)();
 
 uint32_t first_expiry;
 // Until the first expiry nothing may run; after it the guard is dropped, as
@@ -76,8 +79,16 @@ uint32_t CLOCK_getms()
     return HOST_Millis();
 }
 
+void CLOCK_SetMediumPriorityWork(void (*work)())
+{
+    HOST_MaskInterrupt();
+    medium_priority_work = work;
+    HOST_UnmaskInterrupt();
+}
+
 void CLOCK_SetMsecCallback(int index, uint32_t period_ms)
 {
+    assert(index == MEDIUM_PRIORITY || index == LOW_PRIORITY);
     if (index < 0 || index > 1)
         return;
     HOST_MaskInterrupt();
@@ -89,6 +100,7 @@ void CLOCK_SetMsecCallback(int index, uint32_t period_ms)
 
 void CLOCK_ClearMsecCallback(int index)
 {
+    assert(index == MEDIUM_PRIORITY || index == LOW_PRIORITY);
     if (index < 0 || index > 1)
         return;
     HOST_MaskInterrupt();
@@ -138,7 +150,10 @@ void ALARMhandler()
             msec_cbtime[TIMER_SOON] += next;
     }
     if ((timer_enable & MEDIUM_PRIORITY_MSK) && CLOCK_IsDue(CLOCK_getms(), msec_cbtime[MEDIUM_PRIORITY])) {
-        medium_priority_cb();
+        // A tick without its work would stop the mixer unseen.
+        assert(medium_priority_work);
+        if (medium_priority_work)
+            medium_priority_work();
         priority_ready.fetch_or(MEDIUM_PRIORITY_MSK);
         msec_cbtime[MEDIUM_PRIORITY] += MEDIUM_PERIOD_MS;
     }

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "config/model.h"
 #include "config/tx.h"
 #include "display/lcd.h"
 #include "engine/inputs.h"
@@ -16,6 +15,8 @@ const char *const tx_stick_names[4] = {"RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H"}
 uint8_t changed;
 
 namespace {
+
+int (*close_save)();
 
 // The panel's two pixel colours (RGB).
 constexpr uint8_t background[3] = {0x00, 0x00, 0xFF};
@@ -284,11 +285,16 @@ const char *EMU_InputFieldLabel(char *buf, int field)
     return INPUT_SourceName(buf, static_cast<unsigned>(field));
 }
 
+void EMU_SetCloseSave(int (*save)())
+{
+    close_save = save;
+}
+
 void EMU_CloseWindow(bool save)
 {
     // A failed save keeps the old files and ends with the power-off's
     // failure status.
-    HOST_Exit(save && !CONFIG_SaveIfNeeded() ? PWR_EXIT_SAVE_FAILED : 0);
+    HOST_Exit(save && close_save && !close_save() ? PWR_EXIT_SAVE_FAILED : 0);
 }
 
 int32_t CHAN_ReadInput(int input)

@@ -12,6 +12,11 @@ constexpr int LCD_WIDTH = 288, LCD_HEIGHT = 216;
 // them in files and in the window's input fields).
 extern const char *const tx_stick_names[4];
 
+// What the window's close box runs when answered "Save & Exit": the main
+// program registers its save (0 when a needed write failed). None: the box
+// only exits.
+void EMU_SetCloseSave(int (*save)());
+
 int32_t CHAN_ReadInput(int input);
 int32_t CHAN_ReadRawInput(int input);
 void CHAN_SetSwitchCfg(const char *text);

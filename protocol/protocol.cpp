@@ -8,7 +8,7 @@
 #include "engine/inputs.h"
 #include "engine/mixer.h"
 #include "engine/music.h"
-#include "pages/pages.h"
+#include "engine/ui_hooks.h"
 #include "platform/clock.h"
 #include "platform/emu.h"
 #include "platform/stubs.h"
@@ -364,17 +364,17 @@ void PROTOCOL_CheckDialogs()
 {
     const uint8_t state = proto_state;
     if (state & PROTO_ST_MODULE_DIALOG) {
-        if (PAGE_DialogVisible())
+        if (UI_DialogVisible())
             return;
         proto_state.fetch_and(static_cast<uint8_t>(~PROTO_ST_MODULE_DIALOG));
         PROTOCOL_Init(0);
     } else if (PROTOCOL_WaitingForSafe()) {
-        PAGE_ShowSafetyDialog();
+        UI_ShowSafetyDialog();
     } else if (PROTOCOL_Binding()) {
-        PAGE_ShowBindingDialog(state & PROTO_ST_BIND_DIALOG);
+        UI_ShowBindingDialog(state & PROTO_ST_BIND_DIALOG);
         proto_state.fetch_or(PROTO_ST_BIND_DIALOG);
     } else if (state & PROTO_ST_BIND_DIALOG) {
-        PAGE_CloseBindingDialog();
+        UI_CloseBindingDialog();
         MUSIC_Play(MUSIC_DONE_BINDING);
         proto_state.fetch_and(static_cast<uint8_t>(~PROTO_ST_BIND_DIALOG));
     }
@@ -418,7 +418,7 @@ void PROTOCOL_InitModules()
     PROTOCOL_Load();
     if (any_missing) {
         proto_state.fetch_or(PROTO_ST_MODULE_DIALOG);
-        PAGE_ShowModuleDialog(missing_modules);
+        UI_ShowModuleDialog(missing_modules);
     } else {
         PROTOCOL_Init(0);
     }

@@ -6,7 +6,7 @@
 #include "config/tx.h"
 #include "engine/mixer.h"
 #include "engine/music.h"
-#include "pages/pages.h"
+#include "engine/ui_hooks.h"
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/printf.h"
@@ -507,7 +507,7 @@ void sound_alarm(unsigned i, uint32_t now)
     alarms.played[i] = ++alarms.plays;
     if (i >= FIRST_MONITOR_ALARM &&
         Model.telem_alarm[i] <= MONITOR_BASE_ID + static_cast<unsigned>(TELEMETRY_Type()))
-        PAGE_ShowTelemetryAlarm();
+        UI_ShowTelemetryAlarm();
     MUSIC_Play(static_cast<Music>(MUSIC_TELEMALARM1 + i));
 }
 

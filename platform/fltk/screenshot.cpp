@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "platform/fltk/workdir.h"
-#include "platform/sim/screen_capture.h"
+#include "platform/png.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ int SCREENSHOT_Save()
                 continue;
             return -1;
         }
-        if (SIM_WritePng(path))
+        if (PNG_WriteScreen(path))
             return n;
         unlink(path);
         return -1;

@@ -1,5 +1,5 @@
-// The headless backend's views of the screen: the text of the character
-// cells and the pixel image as a PNG file.
+// The headless backend's text view of the screen (its image as a PNG file is
+// platform/png.h).
 #pragma once
 #include <string>
 
@@ -8,5 +8,3 @@
 // A big-font character stands in its top-left cell; its other three cells
 // show blank.
 std::string SIM_ScreenText();
-// Writes the 288 x 216 image as an RGB PNG; false on any error.
-bool SIM_WritePng(const char *path);

@@ -22,8 +22,10 @@
 
 #include "config/file_writer.h"
 #include "config/model.h"
+#include "config/model_file.h"
 #include "config/tx.h"
 #include "engine/mixer.h"
+#include "engine/model_load.h"
 #include "platform/sim/sim.h"
 #include "protocol/protocol.h"
 #include "tests/support/file_size_limit.h"

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "config/model.h"
+#include "config/model_file.h"
 #include "engine/mixer.h"
 #include "engine/mixer_standard.h"
+#include "engine/model_load.h"
 #include "pages/main_layout.h"
 #include "tests/config/model_fixture.h"
 

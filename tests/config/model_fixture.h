@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "config/model.h"
+#include "config/model_file.h"
 #include "config/tx.h"
 #include "engine/mixer.h"
+#include "engine/model_load.h"
 #include "platform/sim/sim.h"
 #include "protocol/protocol.h"
 #include "telemetry/telemetry.h"

@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "config/model.h"
+#include "config/model_file.h"
 #include "engine/curves.h"
 #include "engine/inputs.h"
 #include "engine/mixer.h"
+#include "engine/model_load.h"
 #include "pages/main_layout.h"
 #include "protocol/protocol.h"
 #include "tests/config/model_fixture.h"

@@ -14,7 +14,7 @@
 
 #include "display/lcd.h"
 #include "platform/emu_state.h"
-#include "platform/sim/screen_capture.h"
+#include "platform/png.h"
 #include "tests/display/font_reader.h"
 
 namespace {
@@ -114,12 +114,12 @@ TEST(FontGolden, ScreensOfEveryGlyph)
         LCD_Clear(0);
         s.draw();
         std::string written = std::string(dir) + "/" + s.name;
-        ASSERT_TRUE(SIM_WritePng(written.c_str()));
+        ASSERT_TRUE(PNG_WriteScreen(written.c_str()));
         std::vector<uint8_t> image(&gui.image[0][0], &gui.image[0][0] + sizeof(gui.image)), decoded, golden;
         ASSERT_TRUE(read_png(written, &decoded));
         EXPECT_EQ(first_difference(decoded, image), "") << "the PNG does not hold the image";
         if (update) {
-            ASSERT_TRUE(SIM_WritePng((golden_dir + s.name).c_str()));
+            ASSERT_TRUE(PNG_WriteScreen((golden_dir + s.name).c_str()));
         }
         ASSERT_TRUE(read_png(golden_dir + s.name, &golden));
         EXPECT_EQ(first_difference(image, golden), "") << "differs from " << golden_dir << s.name;

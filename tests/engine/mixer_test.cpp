@@ -7,6 +7,7 @@
 #include "config/model.h"
 #include "config/tx.h"
 #include "engine/curves.h"
+#include "engine/main.h"
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "platform/emu_state.h"
@@ -275,6 +276,7 @@ TEST_F(MixerTest, DelayRunsOnTheFiveMillisecondTick)
         SIM_Step();
     gui.analogs[0] = 0;  // throttle stick (input 3) fully down
     raw[CH1] = -10000;
+    CLOCK_SetMediumPriorityWork(medium_priority_cb);
     CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
     for (int ms = 0; ms < 5; ms++)
         SIM_Step();

@@ -1,3 +1,5 @@
+#include "config/model_file.h"
+#include "engine/model_load.h"
 #include "engine/timer.h"
 
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/emu_state.h"
-#include "platform/sim/screen_capture.h"
+#include "platform/png.h"
 #include "tests/fltk/fltk_fixture.h"
 
 namespace {
@@ -36,7 +36,7 @@ TEST(Screenshot, NumberedFilesOfTheRunnersImageInTheStartDirectory)
     StartDir dir;
     ASSERT_FALSE(dir.path().empty());
     paint_pattern();
-    ASSERT_TRUE(SIM_WritePng(dir.file("runner.png").c_str()));
+    ASSERT_TRUE(PNG_WriteScreen(dir.file("runner.png").c_str()));
 
     std::string root = dir.file("filesystem");
     ASSERT_EQ(0, mkdir(root.c_str(), 0755));

@@ -11,6 +11,8 @@ namespace {
 std::vector<uint32_t> callback_times;
 uint16_t callback_result;
 
+void no_work() {}
+
 uint16_t record_callback()
 {
     callback_times.push_back(CLOCK_getms());
@@ -23,6 +25,7 @@ protected:
     {
         SIM_Reset(t0);
         CLOCK_Init();
+        CLOCK_SetMediumPriorityWork(no_work);
         priority_ready = 0;
         callback_times.clear();
         callback_result = 0;

@@ -64,6 +64,7 @@ TEST(InterruptContext, TicksAndCallbacksDoNotAllocate)
     SIM_Reset(0);
     CLOCK_Init();
     MIXER_Init();
+    CLOCK_SetMediumPriorityWork(medium_priority_cb);
     CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
     CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
     CLOCK_StartTimer(50, protocol_step);

@@ -9,6 +9,7 @@
 #include "display/lcd.h"
 #include "engine/misc.h"
 #include "platform/emu_state.h"
+#include "platform/png.h"
 #include "platform/sim/screen_capture.h"
 #include "tests/display/font_reader.h"
 

@@ -441,6 +441,7 @@ TEST_F(LifeCycleTest, ProbeWalksTheChipsProtocolsUntilOneAnswers)
 
 TEST_F(LifeCycleTest, AMissingChipDefersTheStartBehindTheModuleDialog)
 {
+    PAGE_RegisterUiHooks();  // the module dialog is the pages'
     use(PROTOCOL_DSMX);
     PROTOCOL_ReplaceHandler(PROTOCOL_FRSKY2WAY, recording_cmds);
     reset_answer[PROTOCOL_FRSKY2WAY] = -1;

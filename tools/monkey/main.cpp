@@ -35,7 +35,9 @@
 #include <vector>
 
 #include "config/model.h"
+#include "config/model_file.h"
 #include "config/tx.h"
+#include "engine/model_load.h"
 #include "platform/sim/sim.h"
 
 namespace fs = std::filesystem;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/png.h"
 #include "platform/sim/screen_capture.h"
 
 std::string cmd_screen(SimContext &, const std::vector<std::string> &args)
@@ -19,7 +20,7 @@ std::string cmd_png(SimContext &ctx, const std::vector<std::string> &args)
     // The runner works inside the file-system root; a relative name means
     // the directory the runner was started in.
     std::string path = args[0][0] == '/' ? args[0] : ctx.base_dir + "/" + args[0];
-    if (!SIM_WritePng(path.c_str()))
+    if (!PNG_WriteScreen(path.c_str()))
         return "cannot write " + args[0];
     return "";
 }
