@@ -67,11 +67,16 @@ FILE *FS_OpenRegularFile(const char *path)
 
 FILE *FS_CreateFresh(const char *path)
 {
-    if (unlink(path) != 0 && (errno == EISDIR || errno == EPERM))
-        rmdir(path);
+    int removal_error = 0;
+    if (unlink(path) != 0 && (errno == EISDIR || errno == EPERM) && rmdir(path) != 0)
+        removal_error = errno;
     int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        // A folder that is not empty stands there: say that, not "exists".
+        if (errno == EEXIST && removal_error)
+            errno = removal_error;
         return nullptr;
+    }
     FILE *file = fdopen(fd, "w");
     if (!file) {
         int err = errno;

@@ -86,6 +86,19 @@ grep -q "models/model1.ini: not saved: " "$work/err" || fail "model a folder: no
 
 # 4. A full and a read-only file system, on a small tmpfs of a mount
 # namespace of our own; the close box's "Save & Exit" fails the same way.
+# The model is saved as 7 kB, of which only the first 4 kB find room on the
+# full disk.
+big_model="$(
+  printf 'mixermode=Advanced\n[radio]\nprotocol=None\nnum_channels=16\n'
+  for c in $(seq 16); do
+    printf '[channel%d]\ntemplate=complex\n' "$c"
+    for m in 1 2 3 4; do
+      printf '[mixer]\nsrc=AIL\ndest=Ch%d\nswitch=FMODE%d\nscalar=50\noffset=5\nmuxtype=add\ncurvetype=EXPO\npoints=25,%d\n' \
+        "$c" $((m % 3)) "$m"
+    done
+  done
+)
+"
 if ! unshare -rm true 2>/dev/null; then
   echo "hostile files: no mount namespace here, full and read-only file systems not tried"
   exit 0
@@ -103,15 +116,18 @@ for case in full:power readonly:power full:close; do
     printf "%s" "$model" >"$work/mnt/filesystem/koraxt5-QS/models/model1.ini"
     if [ "$fs" = full ]; then
       dd if=/dev/zero of="$work/mnt/filler" bs=4k 2>/dev/null || true
+      truncate -s -4K "$work/mnt/filler"
     else
       mount -o remount,ro "$work/mnt"
     fi
     status=0
     timeout 30 "$sim" --root "$work/mnt" >"$work/out" 2>"$work/err" || status=$?
     cp "$work/mnt/filesystem/koraxt5-QS/models/model1.ini" "$work/after"
-    exit $status' _ "$work" "$filesystem" "$sim" "$fs" "$unnamed_model" || status=$?
+    exit $status' _ "$work" "$filesystem" "$sim" "$fs" "$big_model" || status=$?
   [ "$status" = 3 ] || fail "$fs file system, $how: status $status"
   grep -q "models/model1.ini: not saved: " "$work/err" || fail "$fs file system, $how: not reported"
-  [ "$(cat "$work/after")" = "$(printf '%s' "$unnamed_model")" ] || fail "$fs file system, $how: the old file changed"
+  [ "$(cat "$work/after")" = "$(printf %s "$big_model")" ] || fail "$fs file system, $how: the old file changed"
+  [ "$fs" = readonly ] || grep -q "models/model1.ini: not saved: No space left on device" "$work/err" \
+    || fail "full file system: not the reason"
 done
 echo "hostile files: all checks passed"
