@@ -89,12 +89,20 @@ void save_switches()
     MUSIC_Play(MUSIC_SAVING);
     StdMixerChannels &m = mapped_std_channels;
     const SwitchMem &mem = PAGE_Mem<SwitchMem>();
+    const unsigned old_hold = INPUT_GetFirstSwitch(m.switches[SWITCHFUNC_HOLD]);
     for (unsigned f = 0; f < SWITCHFUNC_LAST; f++)
         m.switches[f] = mem.switches[f];
+    const auto new_hold =
+        static_cast<uint8_t>(INPUT_GetFirstSwitch(m.switches[SWITCHFUNC_HOLD]) | SRC_INVERTED);
     Limit &throttle = Model.limits[m.throttle % NUM_OUT_CHANNELS];
     if (throttle.safetysw)
-        throttle.safetysw =
-            static_cast<uint8_t>(INPUT_GetFirstSwitch(m.switches[SWITCHFUNC_HOLD]) | SRC_INVERTED);
+        throttle.safetysw = new_hold;
+    // The pitch hold mixer is told by its switch: it moves to the new hold
+    // switch first, or the rebuild would take it for a fly mode's.
+    Mixer *pitch[STDMIX_MAX_MIXERS];
+    unsigned n = STDMIX_GetMixers(pitch, m.pitch, STDMIX_MAX_MIXERS);
+    if (old_hold && n > 2 && pitch[n - 1]->sw == (old_hold | SRC_INVERTED))
+        pitch[n - 1]->sw = new_hold;
     STDMIXER_SaveSwitches();
 }
 
