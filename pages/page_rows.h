@@ -42,6 +42,10 @@ using PageRowPressFn = void (*)(GuiObj *obj, void *record);
 // The row's range when it depends on the record (a channel count bounded by
 // the protocol): sets *min and *max.
 using PageRowBoundsFn = void (*)(const void *record, int32_t *min, int32_t *max);
+// The label's text when it depends on the record (one row shown over many
+// records, each its own label); built at each draw, into `tempstring` or a
+// constant.
+using PageRowLabelFn = const char *(*)(const void *record);
 
 constexpr size_t PAGE_ROW_TEXT = 24;
 
@@ -65,7 +69,8 @@ struct PageRow {
     PageRowPressFn press = nullptr;  // Enter on the selector, or the button's press
     // Whether Enter presses the selector now (none: whenever `press` is set).
     PageRowEnabledFn pressable = nullptr;
-    PageRowBoundsFn bounds = nullptr;  // none: min and max
+    PageRowBoundsFn bounds = nullptr;     // none: min and max
+    PageRowLabelFn label_text = nullptr;  // in place of `label`
 };
 
 // A row field: `member` of `Record`, its kind checked against its width.
