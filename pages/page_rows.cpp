@@ -42,11 +42,11 @@ const char *select_cb(GuiObj *, int8_t direction, void *data)
             row.bounds(objs->record, &min, &max);
         int32_t stepped = GUI_TextSelectHelper(value, min, max, direction, row.step, large, &changed);
         if (changed) {
-            int32_t old = value;
             store_value(row, objs->record, stepped);
+            if (row.changed)
+                row.changed(objs->record, stepped);
+            // What the record holds now: a `set` may refuse the value.
             value = PAGE_RowValue(row, objs->record);
-            if (row.changed && value != old)
-                row.changed(objs->record, value);
         }
     }
     return PAGE_RowText(row, value, tempstring);

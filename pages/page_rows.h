@@ -15,8 +15,8 @@
 // out-of-range value from a hand-edited file shows as it is), and stores
 // only when a key steps the value to a different one. Then the row's
 // `changed` hook runs (play a sound, reset a timer, rebuild the page). The
-// row then shows the value read back, so a `set` that refuses a value
-// (a check that fails) leaves the old one in view.
+// row then shows the value read back, so a `set` that refuses a value (a
+// check that fails) leaves the old one in view.
 #pragma once
 #include <cstddef>
 #include <cstdint>
