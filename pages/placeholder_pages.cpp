@@ -105,13 +105,7 @@ void PAGE_VideoSetupInit(int8_t)
 }
 
 // ---------------------------------------------------------------------------
-// Timer and trim pages: placeholders until their files come.
-void PAGE_TimerInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TIMER));
-}
-void PAGE_TimerEvent() {}
-void PAGE_TimerExit() {}
+// Trim page: placeholder until its file comes.
 void PAGE_TrimInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_TRIM));
