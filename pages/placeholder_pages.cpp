@@ -105,15 +105,6 @@ void PAGE_VideoSetupInit(int8_t)
 }
 
 // ---------------------------------------------------------------------------
-// Trim page: placeholder until its file comes.
-void PAGE_TrimInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TRIM));
-}
-void PAGE_TrimEvent() {}
-void PAGE_TrimExit() {}
-
-// ---------------------------------------------------------------------------
 // Telemetry and utility pages: placeholders until their files come.
 void PAGE_TelemconfigInit(int8_t)
 {

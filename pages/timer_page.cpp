@@ -122,16 +122,15 @@ void type_press_cb(GuiObj *, void *data)
 
 // Sources
 
-// In standard mode a timer runs on the throttle channel or on nothing.
+// In standard mode a timer runs on the throttle channel (inverted or not)
+// or on nothing, which has no inverted form.
 unsigned standard_source_step(unsigned src, int8_t direction)
 {
     unsigned throttle = mapped_std_channels.throttle + NUM_TX_INPUTS + 1;
     unsigned inverted = src & SRC_INVERTED;
     if (direction > 0)
         return throttle | inverted;
-    if (direction < 0)
-        return inverted;
-    return src;
+    return direction < 0 ? 0 : src;
 }
 
 const char *source_text(GuiObj *obj, unsigned src)
@@ -147,7 +146,7 @@ const char *source_cb(GuiObj *obj, int8_t direction, void *data)
         uint8_t changed = 0;
         unsigned src = standard_mode() && Model.type == MODELTYPE_HELI
                            ? standard_source_step(timer.src, direction)
-                           : INPUT_SelectSource(timer.src, direction, &changed);
+                           : INPUT_PlainNone(INPUT_SelectSource(timer.src, direction, &changed));
         if (src != timer.src) {
             timer.src = static_cast<uint8_t>(src);
             TIMER_Reset(index_of(data));
@@ -184,7 +183,7 @@ const char *reset_source_cb(GuiObj *obj, int8_t direction, void *data)
     Timer &timer = timer_of(data);
     if (direction != 0) {
         uint8_t changed = 0;
-        unsigned src = INPUT_SelectSource(timer.resetsrc, direction, &changed);
+        unsigned src = INPUT_PlainNone(INPUT_SelectSource(timer.resetsrc, direction, &changed));
         if (src != timer.resetsrc) {
             timer.resetsrc = static_cast<uint8_t>(src);
             TIMER_Reset(index_of(data));
