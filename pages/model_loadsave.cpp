@@ -197,19 +197,14 @@ void leave()
         return_to(-1);
 }
 
-void warn_unsaved()
-{
-    PAGE_ShowWarning(nullptr, "Model file\ncan't be saved!");
-}
-
 // Mode 0: another model becomes current, after the current one is saved.
 // A failed save keeps the current model (its edits would be lost).
-bool load_model(unsigned k)
+void load_model(unsigned k)
 {
     if (k == static_cast<unsigned>(CONFIG_GetCurrentModel()))
-        return true;
+        return;
     if (!CONFIG_SaveModelIfNeeded())
-        return false;
+        return;
     PROTOCOL_DeInit();
     CONFIG_ReadModel(static_cast<int>(k));
     CONFIG_SaveTxIfNeeded();
@@ -218,17 +213,15 @@ bool load_model(unsigned k)
     HOST_UnmaskInterrupt();
     MIXER_CalcChannels();
     PROTOCOL_Init(0);
-    return true;
 }
 
 // Mode 1: the current model written as model k, which becomes current
 // only once that file is written.
-bool copy_model(unsigned k)
+void copy_model(unsigned k)
 {
     if (!CONFIG_WriteModel(static_cast<int>(k)))
-        return false;
+        return;
     CONFIG_ReadModel(static_cast<int>(k));
-    return true;
 }
 
 void load_layout(unsigned k)
@@ -248,17 +241,16 @@ void list_enter(GuiObj *, uint16_t, void *)
     if (selected < 0 || selected >= mem.count)
         return;
     unsigned k = static_cast<unsigned>(selected) + 1;
-    bool saved = true;
+    // A failed write keeps the current model; the main loop's save warning
+    // tells it.
     switch (load_save) {
-    case LOADSAVE_LOAD: saved = load_model(k); break;
-    case LOADSAVE_COPY: saved = copy_model(k); break;
+    case LOADSAVE_LOAD: load_model(k); break;
+    case LOADSAVE_COPY: copy_model(k); break;
     case LOADSAVE_TEMPLATE: CONFIG_ReadTemplate(mem.files[k - 1]); break;
     case LOADSAVE_LAYOUT: load_layout(k); break;
     default: break;
     }
     leave();
-    if (!saved)
-        warn_unsaved();
 }
 
 // --- icons

@@ -86,13 +86,6 @@ void redraw_row(unsigned row)
         PAGE_RowRefresh(r);
 }
 
-// A failed write is told on the screen; the model keeps its edits.
-void warn_unsaved(int saved)
-{
-    if (!saved)
-        PAGE_ShowWarning(nullptr, "Model file\ncan't be saved!");
-}
-
 // --- the protocol's figures; a protocol whose chip is not fitted is not
 // loaded, and then the registry's table answers for it.
 
@@ -142,11 +135,11 @@ void file_pressed(GuiObj *, void *)
         MODELPage_ShowLoadSave(mem.file_choice, PAGE_ModelInit);
         return;
     }
+    // A failed save keeps the reset model as changed; the main loop tells it.
     CONFIG_ResetModel();
-    int saved = CONFIG_SaveModelIfNeeded();
+    CONFIG_SaveModelIfNeeded();
     build();
     FullRedraw = REDRAW_EVERYTHING;
-    warn_unsaved(saved);
 }
 
 // --- Model name and fixed id, through the keyboard
@@ -159,7 +152,7 @@ void keyboard_done(GuiObj *, int32_t *result)
             if (strncmp(Model.name, mem.text, sizeof Model.name) != 0) {
                 memset(Model.name, 0, sizeof Model.name);
                 strlcpy(Model.name, mem.text, sizeof Model.name);
-                warn_unsaved(CONFIG_SaveModelIfNeeded());
+                CONFIG_SaveModelIfNeeded();
             }
         } else {
             Model.fixed_id = static_cast<uint32_t>(strtoul(mem.text, nullptr, 10));

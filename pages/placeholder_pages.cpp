@@ -59,8 +59,6 @@ void PAGE_MixerEvent() {}
 void PAGE_MixerExit() {}
 
 // ---------------------------------------------------------------------------
-
-// ---------------------------------------------------------------------------
 // Telemetry and utility pages: placeholders until their files come.
 void PAGE_TelemconfigInit(int8_t)
 {
