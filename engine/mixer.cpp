@@ -436,6 +436,42 @@ bool MIXER_GetCachedInputs(int32_t *cached, unsigned threshold)
     return changed;
 }
 
+int32_t MIXER_PreviewChannel(unsigned channel, const Mixer *mixers, unsigned count, const Limit *limit)
+{
+    if (channel >= NUM_CHANNELS)
+        return 0;
+    int32_t scratch[NUM_RAW];
+    HOST_MaskInterrupt();
+    for (unsigned i = 0; i < NUM_RAW; i++)
+        scratch[i] = raw[i];
+    HOST_UnmaskInterrupt();
+    int32_t previous[NUM_CHANNELS];
+    for (unsigned c = 0; c < NUM_CHANNELS; c++)
+        previous[c] = scratch[SRC_FIRST_CHANNEL + c];
+    auto apply = [&](const Mixer &m) {
+        // A copy: a delay or beep mixer's state stays the model's; a beep
+        // passes its destination on, so leaving it out shows the same.
+        Mixer copy = m;
+        if (!copy.src && CURVE_Type(&copy.curve) == CURVE_FIXED)
+            copy.src = 1;
+        if (!copy.src || !valid_dest(copy.dest) || (copy.flags & MIXER_MUX_MASK) == MUX_BEEP)
+            return;
+        MIXER_ApplyMixer(&copy, scratch, &previous[copy.dest]);
+    };
+    for (const Mixer &m : Model.mixers) {
+        if (!m.src)
+            break;
+        if (m.dest != channel)
+            apply(m);
+    }
+    for (unsigned i = 0; i < count; i++) {
+        if (mixers[i].dest == channel)
+            apply(mixers[i]);
+    }
+    int32_t v = MIXER_ApplyLimits(channel, limit, scratch, Channels, APPLY_ALL);
+    return v < -10000 ? -10000 : v > 10000 ? 10000 : v;
+}
+
 // ------------------------------------------------------- editing the model
 
 Mixer *MIXER_GetAllMixers()

@@ -37,6 +37,10 @@ using PageRowSetFn = void (*)(void *record, int32_t value);
 using PageRowEnabledFn = bool (*)(const void *record);
 // Enter on the row's selector, or the press of its button.
 using PageRowPressFn = void (*)(GuiObj *obj, void *record);
+// The value one key step (direction -2, -1, +1, +2) goes to from `value`,
+// for values that do not step by numbers (a source skips the inputs the
+// transmitter lacks).
+using PageRowSelectFn = int32_t (*)(int32_t value, int8_t direction);
 
 constexpr size_t PAGE_ROW_TEXT = 24;
 
@@ -56,7 +60,8 @@ struct PageRow {
     PageRowSetFn set = nullptr;
     PageRowEnabledFn enabled = nullptr;
     PageRowChangedFn changed = nullptr;
-    PageRowPressFn press = nullptr;  // Enter on the selector, or the button's press
+    PageRowPressFn press = nullptr;    // Enter on the selector, or the button's press
+    PageRowSelectFn select = nullptr;  // none: steps of `step` within min..max
 };
 
 // A row field: `member` of `Record`, its kind checked against its width.
