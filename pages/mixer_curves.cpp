@@ -198,10 +198,12 @@ unsigned curve_keys(uint32_t buttons, uint8_t flags, void *)
     return 0;
 }
 
-void create_row(int index, int y, const char *label, GuiSelectCb select_cb)
+// "Symmetric" takes one cell more than the other values.
+void create_row(int index, int y, const char *label, GuiSelectCb select_cb, int32_t width = 8)
 {
     GUI_CreateLabelBox(&objs.labels[index], 1, y, 9, 1, &Display.Default, nullptr, nullptr, label);
-    GUI_CreateTextSelectPlate(&objs.rows[index], 12, y, 8, 1, &Display.textsel, nullptr, select_cb, nullptr);
+    GUI_CreateTextSelectPlate(&objs.rows[index], 12, y, width, 1, &Display.textsel, nullptr, select_cb,
+                              nullptr);
 }
 
 void show_editor()
@@ -216,7 +218,7 @@ void show_editor()
         create_row(0, 1, "Smooth", smooth_cb);
         create_row(1, 2, "Point", point_cb);
     } else if (two_sided()) {
-        create_row(1, 2, "Pos/Neg", side_cb);
+        create_row(1, 2, "Pos/Neg", side_cb, 10);
     }
     create_row(2, 3, "Value", value_cb);
     GUI_CreateXYGraph(&objs.graph, GRAPH_X, GRAPH_Y, GRAPH_W, GRAPH_H, -FULL, -FULL, FULL, FULL, 2500, 2500,
