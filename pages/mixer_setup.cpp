@@ -675,8 +675,9 @@ void MIXPAGE_EditTemplate(unsigned channel)
     mem.cur_mixer = 0;
     mem.link = MIXPAGE_LINK_MID | MIXPAGE_LINK_LOW;
     if (tmpl == MIXERTEMPLATE_EXPO_DR) {
+        // A rate in use with a curve of its own; one not in use has none.
         for (unsigned rate = 1; rate <= 2; rate++)
-            if (memcmp(&mem.mixer[rate].curve, &mem.mixer[0].curve, sizeof(Curve)) != 0)
+            if (mem.mixer[rate].sw && memcmp(&mem.mixer[rate].curve, &mem.mixer[0].curve, sizeof(Curve)) != 0)
                 mem.link &= static_cast<uint8_t>(~link_bit(rate));
     }
     for (unsigned i = 1; i <= INP_LAST; i++)
