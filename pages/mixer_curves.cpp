@@ -193,6 +193,9 @@ unsigned curve_keys(uint32_t buttons, uint8_t flags, void *)
         Mixer list[MIXPAGE_MAX_MIXERS];
         unsigned n = MIXPAGE_SaveList(list);
         PAGE_SaveMixerSetup(mem.channel, &mem.limit, mem.cur_template, list, n);
+        // Built again, the held object is no longer the touched one: the
+        // release does not press it.
+        show_editor();
         return 1;
     }
     return 0;

@@ -69,6 +69,8 @@ constexpr int32_t RESPONSE_LIMIT = 12500;
 constexpr int32_t GRAPH_Y_RANGE = 12510;
 constexpr int32_t OUTPUT_RANGE = 10000;
 constexpr uint8_t NEW_MIXER_ENTRY = 255;  // an entry the reorder list inserted
+// selected_row() beyond the rows: the title row's template selector and Save.
+constexpr int SELECT_TEMPLATE = -2, SELECT_SAVE = -3;
 
 // The rows' screen columns; the region leaves its three last columns to the graph.
 constexpr int32_t LABEL_X = 1, LABEL_W = 9, VALUE_X = 12, VALUE_W = 8;
@@ -292,12 +294,14 @@ void refresh_rows()
 
 void show_editor(int select_row);
 
-// The row holding the selection, or -1.
+// The row holding the selection, the template selector or Save, or -1.
 int selected_row()
 {
     GuiObj *selected = GUI_GetSelected();
     if (selected == &objs.tmpl.header)
-        return -2;
+        return SELECT_TEMPLATE;
+    if (selected == &objs.save.header)
+        return SELECT_SAVE;
     for (EditRowObjs &r : objs.rows)
         if (r.value.select.header.flags & OBJ_USED &&
             (selected == &r.value.select.header || (r.has_link && selected == &r.left.link.header)))
@@ -605,6 +609,9 @@ unsigned editor_keys(uint32_t buttons, uint8_t flags, void *)
     }
     if ((buttons & BUTTON_Mask(BUT_ENTER)) && (flags & BUTTON_LONGPRESS)) {
         save();
+        // Built again, the held object is no longer the touched one: the
+        // release does not press it.
+        show_editor(selected_row());
         return 1;
     }
     return 0;
@@ -634,10 +641,12 @@ void show_editor(int select_row)
     else if (mem.cur_template == MIXERTEMPLATE_COMPLEX)
         GUI_CreateBarGraph(&objs.graph.bar, GRAPH_X, 1, GRAPH_W, REGION_H, -OUTPUT_RANGE, OUTPUT_RANGE,
                            BAR_VERTICAL, channel_output, nullptr);
-    if (select_row == -2 || !table.count) {
+    if (select_row == SELECT_SAVE) {
+        GUI_SetSelected(&objs.save.header);
+    } else if (select_row == SELECT_TEMPLATE || !table.count) {
         GUI_SetSelected(&objs.tmpl.header);
     } else if (select_row >= 0 && static_cast<unsigned>(select_row) < table.count) {
-        GUI_ShowScrollableRowCol(&objs.list.header, select_row, objs.rows[0].has_link ? 1 : 0);
+        GUI_ShowScrollableRowCol(&objs.list.header, select_row, 0);
         // The value of the row, past a link button.
         for (EditRowObjs &r : objs.rows)
             if (r.row == select_row && r.value.select.header.flags & OBJ_USED)
@@ -691,7 +700,7 @@ void MIXPAGE_ChangeTemplate(int rebuild)
     if (mem.cur_mixer >= mem.num_complex_mixers)
         mem.cur_mixer = 0;
     if (rebuild || mem.screen != MIXSCREEN_TEMPLATE) {
-        show_editor(mem.screen == MIXSCREEN_TEMPLATE ? selected_row() : -2);
+        show_editor(mem.screen == MIXSCREEN_TEMPLATE ? selected_row() : SELECT_TEMPLATE);
         return;
     }
     refresh_rows();
