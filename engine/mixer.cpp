@@ -453,15 +453,21 @@ int32_t MIXER_PreviewChannel(unsigned channel, const Mixer *mixers, unsigned cou
     int32_t previous[NUM_CHANNELS];
     for (unsigned c = 0; c < NUM_CHANNELS; c++)
         previous[c] = scratch[SRC_FIRST_CHANNEL + c];
+    uint32_t written = 0;  // destinations a mixer of this pass wrote, as in MIXER_EvalMixers
     auto apply = [&](const Mixer &m) {
-        // A copy: a delay or beep mixer's state stays the model's; a beep
-        // passes its destination on, so leaving it out shows the same.
+        // A copy: a delay or beep mixer's state stays the model's.
         Mixer copy = m;
         if (!copy.src && CURVE_Type(&copy.curve) == CURVE_FIXED)
             copy.src = 1;
-        if (!copy.src || !valid_dest(copy.dest) || (copy.flags & MIXER_MUX_MASK) == MUX_BEEP)
+        if (!copy.src || !valid_dest(copy.dest))
             return;
-        MIXER_ApplyMixer(&copy, scratch, &previous[copy.dest]);
+        bool wrote;
+        if ((copy.flags & MIXER_MUX_MASK) == MUX_BEEP)
+            wrote = switch_is_on(copy.sw, scratch);  // passes its destination on, without the tone
+        else
+            wrote = MIXER_ApplyMixer(&copy, scratch, &previous[copy.dest], written >> copy.dest & 1);
+        if (wrote)
+            written |= 1u << copy.dest;
     };
     for (const Mixer &m : Model.mixers) {
         if (!m.src)

@@ -781,6 +781,13 @@ TEST_F(MixerTest, PreviewRunsOnAScratchCopyWithTheEditedMixersAndLimit)
         EXPECT_EQ(Channels[i], channels_before[i]) << i;
     EXPECT_EQ(SIM_LastTone().starts, tones) << "the preview never beeps";
     EXPECT_EQ(MIXER_PreviewChannel(NUM_CHANNELS, edited, 3, &limit), 0);
+
+    // As in a pass, a first add starts from 0, not from the last pass.
+    raw[CH1] = 7000;
+    Mixer add_only[1] = {make_mixer(THR, 0, MUX_ADD)};
+    Limit plain{};
+    MIXER_SetDefaultLimit(&plain);
+    EXPECT_EQ(MIXER_PreviewChannel(0, add_only, 1, &plain), 3000);
 }
 
 TEST_F(MixerTest, ModelHelpers)
