@@ -33,15 +33,6 @@ void show_placeholder(const char *title)
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Mixer pages: placeholders until their files come.
-void PAGE_MixerInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_MIXER));
-}
-void PAGE_MixerEvent() {}
-void PAGE_MixerExit() {}
-
-// ---------------------------------------------------------------------------
 // Model setup pages: placeholders until their files come.
 void PAGE_ModelInit(int8_t)
 {
