@@ -37,10 +37,16 @@ const char *select_cb(GuiObj *, int8_t direction, void *data)
     if (direction != 0 && row_enabled(*objs)) {
         bool changed = false;
         uint32_t large = row.large_step ? row.large_step : row.step;
-        int32_t min = row.min, max = row.max;
-        if (row.bounds)
-            row.bounds(objs->record, &min, &max);
-        int32_t stepped = GUI_TextSelectHelper(value, min, max, direction, row.step, large, &changed);
+        int32_t stepped;
+        if (row.select) {
+            stepped = row.select(value, direction);
+            changed = stepped != value;
+        } else {
+            int32_t min = row.min, max = row.max;
+            if (row.bounds)
+                row.bounds(objs->record, &min, &max);
+            stepped = GUI_TextSelectHelper(value, min, max, direction, row.step, large, &changed);
+        }
         if (changed) {
             store_value(row, objs->record, stepped);
             if (row.changed)

@@ -46,6 +46,10 @@ using PageRowBoundsFn = void (*)(const void *record, int32_t *min, int32_t *max)
 // records, each its own label); built at each draw, into `tempstring` or a
 // constant.
 using PageRowLabelFn = const char *(*)(const void *record);
+// The value one key step (direction -2, -1, +1, +2) goes to from `value`,
+// for values that do not step by numbers (a source skips the inputs the
+// transmitter lacks).
+using PageRowSelectFn = int32_t (*)(int32_t value, int8_t direction);
 
 constexpr size_t PAGE_ROW_TEXT = 24;
 
@@ -71,6 +75,7 @@ struct PageRow {
     PageRowEnabledFn pressable = nullptr;
     PageRowBoundsFn bounds = nullptr;     // none: min and max
     PageRowLabelFn label_text = nullptr;  // in place of `label`
+    PageRowSelectFn select = nullptr;     // none: steps of `step` within min..max
 };
 
 // A row field: `member` of `Record`, its kind checked against its width.
