@@ -327,5 +327,3 @@ void PAGE_SaveMixerSetup(unsigned channel, const Limit *limit, unsigned tmpl, co
     MUSIC_Play(MUSIC_SAVING);
     BUTTON_InterruptLongPress();
 }
-
-void PAGE_ShowTelemetryAlarm() {}
