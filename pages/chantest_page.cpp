@@ -22,10 +22,12 @@ constexpr unsigned MAX_BARS = NUM_PPM_INPUTS + NUM_TX_INPUTS;
 static_assert(MAX_BARS >= NUM_CHANNELS);
 constexpr int SHOWN_ROWS = LCD_ROWS - 1;  // the list's lines below the title
 constexpr int BARS_PER_ROW = 2;
-constexpr int BAR_X[BARS_PER_ROW] = {0, 13};
 // A value is at most four characters: percentages stay within -327..327.
+// The second bar ends before the last column, which is the list's
+// scrollbar once the bars do not all fit.
 constexpr int NAME_W = 7, VALUE_W = 4;
-static_assert(BAR_X[1] + NAME_W + VALUE_W <= LCD_COLUMNS);
+constexpr int BAR_X[BARS_PER_ROW] = {0, 12};
+static_assert(BAR_X[1] + NAME_W + VALUE_W <= LCD_COLUMNS - 1);
 constexpr int32_t PERCENT = 100;  // value scale per percent
 constexpr int RETURN_TO_TXCFG = 2;
 

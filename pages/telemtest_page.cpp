@@ -44,7 +44,7 @@ struct MonitorScreen {
     uint8_t heading_count;
     const MonitorEntry *entries;
     uint8_t entry_count;
-    uint8_t rows, row_height;
+    uint8_t rows;
 };
 
 constexpr uint8_t VALUE_W = 6;
@@ -81,9 +81,10 @@ constexpr MonitorEntry dove_entries[] = {
 };
 
 constexpr MonitorHeading dsm_headings[] = {{18, "DSM"}};
-// The "RxV" and "RPM" titles stand after the five columns a voltage or a
-// temperature takes from column 5, so that "12.3V" does not run into them.
-constexpr uint8_t DSM_TITLE2_X = 11;
+// The "RxV" and "RPM" titles stand after the six columns an inverted
+// voltage or temperature takes from column 5 ("]12.3V"), so that the value
+// never runs into them.
+constexpr uint8_t DSM_TITLE2_X = 12;
 constexpr MonitorEntry dsm_entries[] = {
     title_at(0, 0, "A"),
     value_at(0, 2, TELEM_DSM_FLOG_FADESA),
@@ -137,32 +138,48 @@ constexpr const char MONITOR_TITLE[] = "Telemetry monitor";
 
 template <size_t H, size_t E>
 constexpr MonitorScreen screen_of(const char *title, const MonitorHeading (&headings)[H],
-                                  const MonitorEntry (&entries)[E], uint8_t rows, uint8_t row_height)
+                                  const MonitorEntry (&entries)[E], uint8_t rows)
 {
-    return {title, headings, static_cast<uint8_t>(H), entries, static_cast<uint8_t>(E), rows, row_height};
+    return {title, headings, static_cast<uint8_t>(H), entries, static_cast<uint8_t>(E), rows};
 }
 
 // The first screens, by telemetry layout (TelemetryType), and the GPS screen.
 constexpr MonitorScreen first_screens[] = {
-    screen_of("", frsky_headings, frsky_entries, 2, 1),
-    screen_of("", dove_headings, dove_entries, 4, 1),
-    screen_of(MONITOR_TITLE, dsm_headings, dsm_entries, 4, 1),
+    screen_of("", frsky_headings, frsky_entries, 2),
+    screen_of("", dove_headings, dove_entries, 4),
+    screen_of(MONITOR_TITLE, dsm_headings, dsm_entries, 4),
 };
 static_assert(std::size(first_screens) == 3 && TELEM_FRSKY == 0 && TELEM_DOVE == 1 && TELEM_DSM == 2);
-constexpr MonitorScreen gps_screen = screen_of(MONITOR_TITLE, gps_headings, gps_entries, 3, 4);
+constexpr MonitorScreen gps_screen = screen_of(MONITOR_TITLE, gps_headings, gps_entries, 3);
 
 constexpr size_t MAX_ENTRIES = std::max(
     {std::size(dove_entries), std::size(dsm_entries), std::size(frsky_entries), std::size(gps_entries)});
 constexpr size_t MAX_HEADINGS = 3;
 
+// The lines row `row` takes: as many as its entries use, so that the GPS
+// screen's last row (the time, two lines) fits below the two of four.
+constexpr int row_lines(const MonitorScreen &s, int row)
+{
+    int lines = 1;
+    for (unsigned i = 0; i < s.entry_count; i++) {
+        if (s.entries[i].row == row)
+            lines = std::max(lines, s.entries[i].line + 1);
+    }
+    return lines;
+}
+
+// Every entry on the screen's width, and every row in the list's lines.
 constexpr bool entries_fit(const MonitorScreen &s)
 {
+    int lines = 0;
+    for (int row = 0; row < s.rows; row++)
+        lines += row_lines(s, row);
     for (unsigned i = 0; i < s.entry_count; i++) {
         const MonitorEntry &e = s.entries[i];
-        if (e.row >= s.rows || e.line >= s.row_height || e.col + e.width > LCD_COLUMNS)
+        if (e.row >= s.rows || e.col + e.width > LCD_COLUMNS)
             return false;
     }
-    return s.heading_count <= MAX_HEADINGS;
+    return s.heading_count <= MAX_HEADINGS && lines <= LCD_ROWS - 1;
 }
 static_assert(entries_fit(first_screens[0]) && entries_fit(first_screens[1]) &&
               entries_fit(first_screens[2]) && entries_fit(gps_screen));
@@ -248,6 +265,11 @@ int row_cb(int absrow, int, int y, void *)
     return 0;
 }
 
+int size_cb(int absrow, void *)
+{
+    return row_lines(screen(), absrow);
+}
+
 void show_screen()
 {
     PAGE_RemoveAllObjects();
@@ -258,8 +280,8 @@ void show_screen()
                            s.headings[h].text);
     GUI_CreateLabelBox(&objs.arrow, ARROW_X, 0, 0, 0, &Display.narrow, nullptr, nullptr,
                        current_screen == SCREEN_FIRST ? "->" : "<-");
-    GUI_CreateScrollable(&objs.list, 0, 1, LCD_COLUMNS, LCD_ROWS - 1, s.row_height, s.rows, row_cb, nullptr,
-                         nullptr, nullptr);
+    GUI_CreateScrollable(&objs.list, 0, 1, LCD_COLUMNS, LCD_ROWS - 1, 1, s.rows, row_cb, nullptr, size_cb,
+                         nullptr);
 }
 
 unsigned telemtest_keys(uint32_t buttons, uint8_t flags, void *)
