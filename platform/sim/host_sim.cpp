@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/main.h"
+#include "platform/air/air.h"
 #include "platform/host.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sound_capture.h"
@@ -251,6 +252,7 @@ void SIM_Reset(uint32_t start)
     mask_depth = 0;
     interrupts = 0;
     SIM_SoundReset();
+    AIR_Reset();
 }
 
 void SIM_Step()
