@@ -72,21 +72,6 @@ void PAGE_VideoSetupInit(int8_t)
 }
 
 // ---------------------------------------------------------------------------
-// Timer and trim pages: placeholders until their files come.
-void PAGE_TimerInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TIMER));
-}
-void PAGE_TimerEvent() {}
-void PAGE_TimerExit() {}
-void PAGE_TrimInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TRIM));
-}
-void PAGE_TrimEvent() {}
-void PAGE_TrimExit() {}
-
-// ---------------------------------------------------------------------------
 // Telemetry and utility pages: placeholders until their files come.
 void PAGE_TelemconfigInit(int8_t)
 {
