@@ -11,8 +11,7 @@
 // - The table: the page's init, event and exit routines stand in its row of
 //   `pages` (pages/pages.cpp), declared below under "Pages of the page
 //   table"; a page with no event or exit has none there. A new routine of
-//   an existing row is declared here and replaces its empty stand-in in
-//   pages/placeholder_pages.cpp.
+//   an existing row is declared here.
 // - Storage: widget records in `gui_objs`, everything else in `pagemem`,
 //   through PAGE_Objs<T>() and PAGE_Mem<T>() (pages/page_storage.h), where
 //   T is the page's own plain record (trivially copyable, no constructors),
@@ -207,8 +206,7 @@ void PAGE_SplashInit(int8_t argument);
 void PAGE_SplashEvent();
 void PAGE_SplashExit();
 
-// The editing pages (placeholders in pages/placeholder_pages.cpp until
-// their own files replace them).
+// The editing pages.
 // Standard mode (pages/standard/)
 void PAGE_ReverseInit(int8_t argument);
 void PAGE_DrExpInit(int8_t argument);
@@ -252,6 +250,10 @@ void PAGE_TelemtestEvent();
 void PAGE_ChantestInit(int8_t argument);
 void PAGE_ChantestEvent();
 void PAGE_ChantestExit();
+// Opens the channel monitor (mixer output) from another page, whose own
+// page ends: Exit then calls `return_cb` with `argument` in place of going
+// back to the menu, and the caller shows itself again.
+void PAGE_ChantestModal(void (*return_cb)(int argument), int argument);
 void PAGE_RangeInit(int8_t argument);
 void PAGE_RangeExit();
 void PAGE_USBInit(int8_t argument);
