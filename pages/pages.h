@@ -154,8 +154,9 @@ unsigned PAGE_QuickPage(uint32_t buttons, uint8_t flags);
 // `buffer` (at least 40 bytes).
 int PAGE_TelemStateCheck(char *buffer, unsigned size);
 // Stores an edited channel: its limit, template and mixers, then plays the
-// saving sound.
-void PAGE_SaveMixerSetup(unsigned channel, const Limit *limit, unsigned tmpl, const Mixer *mixers,
+// saving sound. A list that does not fit beside the other channels' mixers
+// changes nothing (no half-changed channel) and returns false.
+bool PAGE_SaveMixerSetup(unsigned channel, const Limit *limit, unsigned tmpl, const Mixer *mixers,
                          unsigned count);
 
 // ---------------------------------------------------------------------------
@@ -251,6 +252,10 @@ void PAGE_TelemtestEvent();
 void PAGE_ChantestInit(int8_t argument);
 void PAGE_ChantestEvent();
 void PAGE_ChantestExit();
+// Opens the channel monitor (mixer output) from another page, whose own
+// page ends: Exit then calls `return_cb` with `argument` in place of going
+// back to the menu, and the caller shows itself again.
+void PAGE_ChantestModal(void (*return_cb)(int argument), int argument);
 void PAGE_RangeInit(int8_t argument);
 void PAGE_RangeExit();
 void PAGE_USBInit(int8_t argument);

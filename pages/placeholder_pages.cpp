@@ -33,32 +33,6 @@ void show_placeholder(const char *title)
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Standard-mode curve pages (pages/standard/): placeholders until their files come.
-void PAGE_DrExpInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_DREXP));
-}
-void PAGE_DrExpCurvesEvent() {}
-void PAGE_ThroCurvesInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_THROCURVES));
-}
-void PAGE_CurvesEvent() {}
-void PAGE_PitCurvesInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_PITCURVES));
-}
-
-// ---------------------------------------------------------------------------
-// Mixer pages: placeholders until their files come.
-void PAGE_MixerInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_MIXER));
-}
-void PAGE_MixerEvent() {}
-void PAGE_MixerExit() {}
-
-// ---------------------------------------------------------------------------
 // Model setup pages: placeholders until their files come.
 void PAGE_ModelInit(int8_t)
 {
@@ -70,37 +44,6 @@ void PAGE_VideoSetupInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_VIDEOCFG));
 }
-
-// ---------------------------------------------------------------------------
-// Telemetry and utility pages: placeholders until their files come.
-void PAGE_TelemconfigInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TELEMCFG));
-}
-void PAGE_TelemconfigEvent() {}
-void PAGE_TelemconfigExit() {}
-void PAGE_TelemtestInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TELEMMON));
-}
-void PAGE_TelemtestEvent() {}
-void PAGE_ChantestInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_CHANMON));
-}
-void PAGE_ChantestEvent() {}
-void PAGE_ChantestExit() {}
-void PAGE_RangeInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_RANGE));
-}
-void PAGE_RangeExit() {}
-void PAGE_USBInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_USB));
-}
-void PAGE_USBEvent() {}
-void PAGE_USBExit() {}
 
 // ---------------------------------------------------------------------------
 // The layout loader of the file chooser: Exit goes back to the layout editor.
