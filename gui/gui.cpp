@@ -1,6 +1,6 @@
 // The toolkit's object list, refresh engine, selection and key handling.
 // Kinds are reached only through `kind_table`, one entry per kind.
-#include "gui/gui.h"
+#include "gui/gui_internal.h"
 
 #include <algorithm>
 

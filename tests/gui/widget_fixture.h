@@ -10,7 +10,7 @@
 #include "config/display.h"
 #include "display/lcd.h"
 #include "engine/buttons.h"
-#include "gui/gui.h"
+#include "gui/gui_internal.h"
 #include "platform/emu.h"
 #include "platform/sim/sim.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/inputs.h"
-#include "gui/gui.h"
+#include "gui/gui_internal.h"
 #include "pages/pages.h"
 #include "protocol/registry.h"
 #include "tests/protocol/protocol_fixture.h"
