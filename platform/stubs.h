@@ -79,6 +79,7 @@ void SPI_ProtoInit();
 void SPI_AVRProgramInit();
 int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low);
 int SPI_ProtoGetPinConfig(int module, int state);
+// Resets a radio chip through its reset line; 1 when it answered.
 int A7105_Reset();
 int CC2500_Reset();
 int CYRF_Reset();

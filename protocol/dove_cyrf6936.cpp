@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "protocol/chips/cyrf6936.h"
+#include "protocol/modules.h"
 #include "protocol/protocol.h"
 #include "protocol/registry.h"
 #include "telemetry/telemetry.h"

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "protocol/chips/cyrf6936.h"
 #include "protocol/dsm2_cyrf6936.h"
+#include "protocol/modules.h"
 #include "protocol/protocol.h"
 #include "telemetry/telemetry.h"
 

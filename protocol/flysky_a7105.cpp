@@ -9,6 +9,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/a7105.h"
+#include "protocol/modules.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/cc2500.h"
+#include "protocol/modules.h"
 #include "protocol/txid.h"
 #include "telemetry/telemetry.h"
 

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/stubs.h"
 #include "protocol/chips/cc2500.h"
+#include "protocol/modules.h"
 #include "protocol/txid.h"
 #include "telemetry/telemetry.h"
 

@@ -11,6 +11,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/modules.h"
 #include "protocol/protocol.h"
 #include "protocol/txid.h"
 #include "telemetry/telemetry.h"

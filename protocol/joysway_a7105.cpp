@@ -8,6 +8,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/a7105.h"
+#include "protocol/modules.h"
 #include "protocol/protocol.h"
 #include "protocol/txid.h"
 

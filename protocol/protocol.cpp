@@ -12,7 +12,9 @@
 #include "platform/clock.h"
 #include "platform/emu.h"
 #include "platform/stubs.h"
+#include "protocol/chips/chip_select.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/modules.h"
 #include "protocol/registry.h"
 #include "telemetry/telemetry.h"
 

@@ -7,6 +7,7 @@
 #include "engine/misc.h"
 #include "platform/clock.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/modules.h"
 #include "protocol/nrf_packet.h"
 #include "protocol/registry.h"
 #include "protocol/txid.h"

@@ -11,6 +11,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/cyrf6936.h"
+#include "protocol/modules.h"
 #include "protocol/protocol.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "config/model.h"
 #include "platform/clock.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/modules.h"
 #include "protocol/nrf_packet.h"
 #include "protocol/registry.h"
 #include "protocol/txid.h"

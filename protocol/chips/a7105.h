@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/stubs.h"  // A7105_Reset: the chip's reset line is the platform's
 #include "protocol/chips/chip_common.h"
 
 // Command strobes the modules use.
@@ -34,5 +35,3 @@ void A7105_SetTxRxMode(int mode);
 void A7105_SetPower(unsigned level);
 // Fine trim of the local oscillator by `offset` kHz (the "Freq Tune" options).
 void A7105_AdjustLOBaseFreq(int16_t offset);
-// Resets the chip; 1 when it answered (the platform's).
-int A7105_Reset();

@@ -7,6 +7,8 @@
 #include "engine/inputs.h"
 #include "gui/gui_internal.h"
 #include "pages/pages.h"
+#include "protocol/chips/chip_select.h"
+#include "protocol/modules.h"
 #include "protocol/registry.h"
 #include "tests/protocol/protocol_fixture.h"
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <type_traits>
 
+#include "protocol/modules.h"
 #include "protocol/registry.h"
 #include "tests/protocol/protocol_fixture.h"
 
