@@ -3,6 +3,7 @@
 #include "gui/gui_internal.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "display/lcd.h"
 #include "platform/emu.h"
@@ -133,7 +134,7 @@ constexpr bool every_kind_is_complete()
 }
 static_assert(every_kind_is_complete(),
               "every kind has a draw routine, and a touch routine where it takes touches");
-static_assert(sizeof(all_kinds) / sizeof(all_kinds[0]) == 12);
+static_assert(std::size(all_kinds) == 12);
 
 const KindOps &ops_of(const GuiObj *obj)
 {
