@@ -3,6 +3,7 @@
 #include "gui/gui_internal.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 
 #include "display/lcd.h"
@@ -139,6 +140,8 @@ static_assert(std::size(all_kinds) == 12);
 const KindOps &ops_of(const GuiObj *obj)
 {
     static constexpr KindOps none{};
+    // Only the creators set a type, each its own kind's.
+    assert(obj->type < KIND_COUNT);
     return obj->type < KIND_COUNT ? kind_table.ops[obj->type] : none;
 }
 
@@ -381,6 +384,7 @@ void GUI_UnlinkObj(GuiObj *obj)
 
 void connect_object(GuiObj *obj)
 {
+    assert(obj);
     GuiObj **link = &objHEAD;
     while (*link) {
         if (*link == obj) {

@@ -1,6 +1,7 @@
 #include "protocol/protocol.h"
 
 #include <atomic>
+#include <cassert>
 #include <cstring>
 
 #include "config/model.h"
@@ -59,6 +60,7 @@ bool protocol_loaded()
 // The loaded protocol's answer; callers handle the no-protocol case.
 intptr_t ask(ProtoCmds cmd)
 {
+    assert(protocol_loaded());
     return PROTO_Cmds ? PROTO_Cmds(cmd) : PROTOCOL_DefaultAnswer(proto_loaded, cmd);
 }
 
@@ -168,6 +170,7 @@ void PROTOCOL_SetHandler(ProtoCmdsFn cmds)
 
 void PROTOCOL_ReplaceHandler(unsigned id, ProtoCmdsFn cmds)
 {
+    assert(id < PROTOCOL_COUNT);
     if (id < PROTOCOL_COUNT)
         replaced_handler[id] = cmds;
 }
@@ -286,7 +289,10 @@ void PROTOCOL_Bind()
 
 uint8_t PROTOCOL_GetState()
 {
-    return proto_state;
+    const uint8_t state = proto_state;
+    // Only a started protocol runs.
+    assert(!(state & PROTO_ST_RUNNING) || (state & PROTO_ST_STARTED));
+    return state;
 }
 
 bool PROTOCOL_WaitingForSafe()
