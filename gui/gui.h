@@ -126,6 +126,17 @@ using GuiSelectPressCb = void (*)(GuiObj *obj, void *data);
 // Source selector: the stick or switch `source` moved to `value`.
 using GuiSelectInputCb = void (*)(GuiObj *obj, unsigned source, int32_t value, void *data);
 
+// A small number carried as a callback's `data` (a slot, a row, an index)
+// and read back from it.
+inline void *GUI_IntToData(intptr_t value)
+{
+    return reinterpret_cast<void *>(value);
+}
+inline intptr_t GUI_DataToInt(const void *data)
+{
+    return reinterpret_cast<intptr_t>(data);
+}
+
 // ---------------------------------------------------------------------------
 // Records of the simple widgets and text selectors
 

@@ -4,6 +4,7 @@
 #include "gui/gui.h"
 #include "pages/page_storage.h"
 #include "pages/pages.h"
+#include "pages/simple_pages.h"
 
 static_assert(std::is_trivially_copyable_v<AboutObjs>);
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr const char *WEB_ADDRESS = "tavrolin.example.org";
 
-AboutObjs &objs = gui_objs.u.about;
+AboutObjs &objs = PAGE_Objs<AboutObjs>();
 
 unsigned about_keys(uint32_t buttons, uint8_t flags, void *)
 {

@@ -178,8 +178,8 @@ void standard_mixer_result_cb(uint8_t result, void *)
 void perm_timer_result_cb(uint8_t result, void *)
 {
     forget_dialog();
-    const uintptr_t timer = reinterpret_cast<uintptr_t>(confirm_data);
-    if (result != 1 || timer >= NUM_TIMERS)
+    const intptr_t timer = GUI_DataToInt(confirm_data);
+    if (result != 1 || timer < 0 || timer >= NUM_TIMERS)
         return;
     Model.timer[timer].val = 0;
     TIMER_Init();
@@ -294,7 +294,7 @@ void PAGE_ShowResetPermTimerDialog(void *, int timer)
 {
     char text[80];
     tfp_snprintf(text, sizeof text, "Do you really want\nto reset the\n permanent timer %d?", timer + 1);
-    show_confirm(text, perm_timer_result_cb, reinterpret_cast<void *>(static_cast<uintptr_t>(timer)));
+    show_confirm(text, perm_timer_result_cb, GUI_IntToData(timer));
 }
 
 int PAGE_DialogVisible()

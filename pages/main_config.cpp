@@ -33,20 +33,11 @@ constexpr ElemGroup groups[] = {
     {ELEM_MODELICO, nullptr}, {ELEM_BATTERY, nullptr}, {ELEM_TXPOWER, nullptr},
 };
 
-MainLayoutObjs &objs = gui_objs.u.mainlayout;
-MainLayoutMem &mem = pagemem.u.mainlayout;
+MainLayoutObjs &objs = PAGE_Objs<MainLayoutObjs>();
+MainLayoutMem &mem = PAGE_Mem<MainLayoutMem>();
 
 // The list position kept while the editor is left for another screen.
 uint16_t current_selected;
-
-void *data_of(int value)
-{
-    return reinterpret_cast<void *>(static_cast<intptr_t>(value));
-}
-int value_of(const void *data)
-{
-    return static_cast<int>(reinterpret_cast<intptr_t>(data));
-}
 
 void build();
 
@@ -98,7 +89,7 @@ unsigned adjust_telemetry(unsigned value, int direction)
 
 const char *source_text(GuiObj *obj, int8_t direction, void *data)
 {
-    int slot = value_of(data);
+    int slot = static_cast<int>(GUI_DataToInt(data));
     elem &e = Model.elements[slot];
     unsigned src = ELEM_SRC(e);
     if (src == 0 && direction < 0) {
@@ -150,7 +141,7 @@ const char *source_text(GuiObj *obj, int8_t direction, void *data)
 
 void delete_pressed(GuiObj *, void *data)
 {
-    int slot = value_of(data);
+    int slot = static_cast<int>(GUI_DataToInt(data));
     if (ELEM_SRC(Model.elements[slot]) < SRC_DELETE_MIN)
         return;
     MAINCFG_SavePosition();
@@ -164,12 +155,12 @@ void delete_pressed(GuiObj *, void *data)
 void toggle_pressed(GuiObj *obj, const void *data)
 {
     MAINCFG_SavePosition();
-    TGLICO_Select(obj, static_cast<unsigned>(value_of(data)));
+    TGLICO_Select(obj, static_cast<unsigned>(static_cast<int>(GUI_DataToInt(data))));
 }
 
 const char *quickpage_text(GuiObj *, int8_t direction, void *data)
 {
-    int q = value_of(data);
+    int q = static_cast<int>(GUI_DataToInt(data));
     uint8_t &page = Model.pagecfg2_quickpage[q];
     int first = static_cast<int>(PAGE_GetStartPage()), last = static_cast<int>(PAGE_GetNumPages()) - 1;
     int old = std::clamp<int>(page, first, last);
@@ -207,14 +198,14 @@ int row_cb(int absrow, int relrow, int y, void *)
         int selectable = 1;
         if (kind == ELEM_TOGGLE) {
             GUI_CreateButtonPlateText(&row.name.button, 1, y, 9, 1, &Display.Default, toggle_name_text,
-                                      toggle_pressed, data_of(slot));
+                                      toggle_pressed, GUI_IntToData(slot));
             selectable = 2;
         } else {
             GUI_CreateLabelBox(&row.name.label, 1, y, 9, 1, &Display.Default, nullptr, nullptr,
                                row.name_text);
         }
         GUI_CreateTextSelectPlate(&row.value, 13, y, 9, 1, &Display.textsel, delete_pressed, source_text,
-                                  data_of(slot));
+                                  GUI_IntToData(slot));
         GUI_TextSelectEnablePress(&row.value.header, ELEM_SRC(Model.elements[slot]) >= SRC_DELETE_MIN);
         return selectable;
     }
@@ -223,7 +214,7 @@ int row_cb(int absrow, int relrow, int y, void *)
         tfp_snprintf(row.name_text, sizeof row.name_text, "%s %d", "Menu", q + 1);
         GUI_CreateLabelBox(&row.name.label, 2, y, 19, 1, &Display.Default, nullptr, nullptr, row.name_text);
         GUI_CreateTextSelectPlate(&row.value, 1, y + 1, 21, 1, &Display.textsel, nullptr, quickpage_text,
-                                  data_of(q));
+                                  GUI_IntToData(q));
         return 1;
     }
     GUI_CreateButtonPlateText(&row.name.button, 13, y, 9, 1, &Display.Default, nullptr, load_pressed, "Load");

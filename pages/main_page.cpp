@@ -28,17 +28,8 @@ constexpr int32_t CHANNEL_MAX = 10000;
 constexpr int32_t NO_ICON = -1;       // a toggle's remembered icon while it is hidden
 constexpr int32_t NEG_BOX_WIDTH = 7;  // the marker and "-MM:SS"
 
-MainPageObjs &objs = gui_objs.u.mainpage;
-MainPageMem &mem = pagemem.u.mainpage;
-
-intptr_t slot_of(const void *data)
-{
-    return reinterpret_cast<intptr_t>(data);
-}
-void *data_of(int slot)
-{
-    return reinterpret_cast<void *>(static_cast<intptr_t>(slot));
-}
+MainPageObjs &objs = PAGE_Objs<MainPageObjs>();
+MainPageMem &mem = PAGE_Mem<MainPageMem>();
 
 bool is_timer(unsigned src)
 {
@@ -66,7 +57,7 @@ int32_t box_value(unsigned src)
 
 const char *box_text(GuiObj *, const void *data)
 {
-    intptr_t slot = slot_of(data);
+    intptr_t slot = GUI_DataToInt(data);
     unsigned src = ELEM_SRC(Model.elements[slot]);
     if (is_timer(src))
         return TIMER_SetString(tempstring, mem.value[slot]);
@@ -85,12 +76,12 @@ const LabelDesc *box_desc(unsigned kind, bool negative)
 
 int32_t bar_value(void *data)
 {
-    return mem.value[slot_of(data)];
+    return mem.value[GUI_DataToInt(data)];
 }
 
 int32_t trim_value(void *data)
 {
-    return mem.value[slot_of(data)] * 100;
+    return mem.value[GUI_DataToInt(data)] * 100;
 }
 
 int32_t read_channel(unsigned src)
@@ -156,12 +147,12 @@ void create_element(int slot, const elem &e)
             w = std::max(w, NEG_BOX_WIDTH);
         GUI_CreateLabelBox(&obj.label, x, y, w, h,
                            box_desc(ELEM_TYPE(e), is_timer(src) && mem.value[slot] < 0), box_text, nullptr,
-                           data_of(slot));
+                           GUI_IntToData(slot));
         break;
     case ELEM_TOGGLE:
         mem.value[slot] = NO_ICON;
         GUI_CreateLabelBox(&obj.label, x, y, 2, 2, &Display.Default, TGLICO_font_cb, nullptr,
-                           reinterpret_cast<const void *>(static_cast<intptr_t>(e.extra[0])));
+                           GUI_IntToData(e.extra[0]));
         GUI_SetHidden(&obj.label.header, true);
         break;
     case ELEM_BAR:
@@ -169,7 +160,7 @@ void create_element(int slot, const elem &e)
             return;
         mem.value[slot] = read_channel(src);
         GUI_CreateBarGraph(&obj.bar, x, y, w, h, -CHANNEL_MAX, CHANNEL_MAX, BAR_VERTICAL, bar_value,
-                           data_of(slot));
+                           GUI_IntToData(slot));
         break;
     case ELEM_VTRIM:
     case ELEM_HTRIM:
@@ -178,7 +169,7 @@ void create_element(int slot, const elem &e)
         mem.value[slot] = read_trim(src);
         GUI_CreateBarGraph(&obj.bar, x, y, w, h, -CHANNEL_MAX, CHANNEL_MAX,
                            ELEM_TYPE(e) == ELEM_VTRIM ? TRIM_VERTICAL : TRIM_INVHORIZONTAL, trim_value,
-                           data_of(slot));
+                           GUI_IntToData(slot));
         break;
     case ELEM_MODELICO:
         GUI_CreateImageOffset(&obj.image, x, y, w, h, 0, 0, CONFIG_GetCurrentIcon(), nullptr, nullptr);
@@ -235,7 +226,7 @@ void refresh_toggle(int slot, const elem &e)
     mem.value[slot] = icon;
     GUI_SetHidden(&label->header, true);
     if (icon != NO_ICON) {
-        label->data = reinterpret_cast<const void *>(static_cast<intptr_t>(icon));
+        label->data = GUI_IntToData(icon);
         GUI_SetHidden(&label->header, false);
     }
 }

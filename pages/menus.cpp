@@ -61,8 +61,8 @@ uint8_t menu_type_flag;
 // Saved list positions of the main, model and transmitter menus.
 uint16_t current_selected[3];
 
-MenuObjs &objs = gui_objs.u.menu;
-MenuMem &mem = pagemem.u.menu;
+MenuObjs &objs = PAGE_Objs<MenuObjs>();
+MenuMem &mem = PAGE_Mem<MenuMem>();
 
 unsigned level()
 {

@@ -1,6 +1,55 @@
 // The page framework: one current page out of the page table, changed with
 // PAGE_ChangeByID, a key handler ahead of the toolkit's that gives each page
 // its own key callback and the quick pages, and the menus.
+//
+// How to write a page
+// -------------------
+// - Files: pages/<page>.cpp (standard-mode pages in pages/standard/), with a
+//   header of its own only for what other pages call; the build picks up
+//   every .cpp. pages/menus.cpp is the model: a constexpr table with a size
+//   static_assert, storage taken by reference, short init and exit.
+// - The table: the page's init, event and exit routines stand in its row of
+//   `pages` (pages/pages.cpp), declared below under "Pages of the page
+//   table"; a page with no event or exit has none there. A new routine of
+//   an existing row is declared here and replaces its empty stand-in in
+//   pages/placeholder_pages.cpp.
+// - Storage: widget records in `gui_objs`, everything else in `pagemem`,
+//   through PAGE_Objs<T>() and PAGE_Mem<T>() (pages/page_storage.h), where
+//   T is the page's own plain record (trivially copyable, no constructors),
+//   checked at compile time against the areas' capacities. Both are zeroed
+//   at every page change, `gui_objs` also at each PAGE_RemoveAllObjects, so
+//   nothing survives in them that the page must keep: what outlives a visit
+//   (a list position) is a file-local variable. Texts that labels show
+//   outlive every draw: keep them in the page's records or build them in the
+//   string callback (into `tempstring`).
+// - Init (argument as the menu or the caller gives it): PAGE_SetModal for
+//   modal sub-pages (else 0), PAGE_RemoveAllObjects, PAGE_ShowHeader, the
+//   key callback (PAGE_SetActionCB), then the widgets. Exit remembers what
+//   the next visit restores (PAGE_MenuInit's saved position is the model).
+// - Key callback (keys, flags, data): consume Exit (return 1) and leave the
+//   page, usually PAGE_ChangeByID(PAGEID_MENU, -1), which reopens the menu
+//   at the same entry; leave the other keys to the toolkit (return 0)
+//   unless the page needs them. Releases after a consumed press are
+//   consumed too.
+// - Event: the 100 ms routine, for what changes without a key (live
+//   values, a pending action such as a calibration loop). A loop that
+//   waits inside a page sleeps each pass (PWR_Sleep, as the main loop), or the
+//   headless runner cannot advance.
+// - Rows: a settings list is a table of PageRow (pages/page_rows.h), each
+//   row a label and a selector bound to one field of a record, shown in a
+//   scrollable region by PAGE_CreateRowList. Only rows that are truly the
+//   page's own are written by hand.
+// - Drawing only displays: a select callback called with direction 0 reads
+//   and formats; it stores only on a key step (direction != 0) that changes
+//   the value. Opening a page never changes the model or the settings.
+// - Rebuilds: a change that adds or hides rows rebuilds the page (its init
+//   routine or a build function: PAGE_RemoveAllObjects and create again);
+//   a change of one value redraws only its widget (GUI_Redraw).
+// - Tests: a scenario (tests/scenarios/NAME.sim, .out, .root/ for a model
+//   of its own, .files/ for the files the root must hold afterwards) drives
+//   the page from power-on through the menu, edits, presses the power key,
+//   and checks the screen and the saved file. Unit tests on
+//   tests/pages/page_fixture.h for rules a scenario cannot reach.
 #pragma once
 #include <cstdint>
 
@@ -151,30 +200,56 @@ void PAGE_SplashInit(int8_t argument);
 void PAGE_SplashEvent();
 void PAGE_SplashExit();
 
-// Pages still to come: each shows its title and leaves on Exit.
+// The editing pages (placeholders in pages/placeholder_pages.cpp until
+// their own files replace them).
+// Standard mode (pages/standard/)
 void PAGE_ReverseInit(int8_t argument);
 void PAGE_DrExpInit(int8_t argument);
+void PAGE_DrExpCurvesEvent();
 void PAGE_SubtrimInit(int8_t argument);
 void PAGE_TravelAdjInit(int8_t argument);
+void PAGE_TravelAdjExit();
 void PAGE_ThroCurvesInit(int8_t argument);
 void PAGE_PitCurvesInit(int8_t argument);
+void PAGE_CurvesEvent();
 void PAGE_ThroHoldInit(int8_t argument);
 void PAGE_GyroSenseInit(int8_t argument);
 void PAGE_SwashInit(int8_t argument);
 void PAGE_FailSafeInit(int8_t argument);
 void PAGE_SwitchAssignInit(int8_t argument);
+// Mixer
 void PAGE_MixerInit(int8_t argument);
+void PAGE_MixerEvent();
+void PAGE_MixerExit();
+// Model setup
 void PAGE_ModelInit(int8_t argument);
-void PAGE_TimerInit(int8_t argument);
-void PAGE_TelemconfigInit(int8_t argument);
+void PAGE_ModelEvent();
+void PAGE_ModelExit();
 void PAGE_VideoSetupInit(int8_t argument);
+// Timers, trims, transmitter configuration
+void PAGE_TimerInit(int8_t argument);
+void PAGE_TimerEvent();
+void PAGE_TimerExit();
 void PAGE_TrimInit(int8_t argument);
+void PAGE_TrimEvent();
+void PAGE_TrimExit();
 void PAGE_TxConfigureInit(int8_t argument);
+void PAGE_TxConfigureEvent();
+void PAGE_TxConfigureExit();
+// Telemetry and utility pages
+void PAGE_TelemconfigInit(int8_t argument);
+void PAGE_TelemconfigEvent();
+void PAGE_TelemconfigExit();
 void PAGE_TelemtestInit(int8_t argument);
+void PAGE_TelemtestEvent();
 void PAGE_ChantestInit(int8_t argument);
+void PAGE_ChantestEvent();
+void PAGE_ChantestExit();
 void PAGE_RangeInit(int8_t argument);
 void PAGE_RangeExit();
 void PAGE_USBInit(int8_t argument);
+void PAGE_USBEvent();
+void PAGE_USBExit();
 // The layout loader of the model load/save page; Exit re-runs the layout
 // editor.
 void PAGE_LoadLayoutInit();

@@ -1,12 +1,12 @@
 // Pages still to be built: each shows its title and a note, and Exit goes
-// back to the menu it was opened from. A page's own file replaces its line.
+// back to the menu it was opened from. A page's own file replaces its
+// group below (the groups stand apart so that each can go on its own).
 #include "config/display.h"
 #include "display/lcd.h"
 #include "gui/gui.h"
 #include "pages/page_storage.h"
 #include "pages/pages.h"
-
-static_assert(std::is_trivially_copyable_v<PlaceholderObjs>);
+#include "pages/simple_pages.h"
 
 namespace {
 
@@ -26,12 +26,14 @@ void show_placeholder(const char *title)
     PAGE_RemoveAllObjects();
     PAGE_ShowHeader(title);
     PAGE_SetActionCB(placeholder_keys);
-    GUI_CreateLabelBox(&gui_objs.u.placeholder.note, 0, 5, LCD_COLUMNS, 1, &Display.Default, nullptr, nullptr,
-                       "Not available yet");
+    GUI_CreateLabelBox(&PAGE_Objs<PlaceholderObjs>().note, 0, 5, LCD_COLUMNS, 1, &Display.Default, nullptr,
+                       nullptr, "Not available yet");
 }
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Standard-mode setting and curve pages (pages/standard/): placeholders until their files come.
 void PAGE_ReverseInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_REVERSE));
@@ -40,6 +42,7 @@ void PAGE_DrExpInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_DREXP));
 }
+void PAGE_DrExpCurvesEvent() {}
 void PAGE_SubtrimInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_SUBTRIM));
@@ -48,10 +51,12 @@ void PAGE_TravelAdjInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_TRAVELADJ));
 }
+void PAGE_TravelAdjExit() {}
 void PAGE_ThroCurvesInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_THROCURVES));
 }
+void PAGE_CurvesEvent() {}
 void PAGE_PitCurvesInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_PITCURVES));
@@ -76,42 +81,69 @@ void PAGE_SwitchAssignInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_SWITCHASSIGN));
 }
+
+// ---------------------------------------------------------------------------
+// Mixer pages: placeholders until their files come.
 void PAGE_MixerInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_MIXER));
 }
+void PAGE_MixerEvent() {}
+void PAGE_MixerExit() {}
+
+// ---------------------------------------------------------------------------
+// Model setup pages: placeholders until their files come.
 void PAGE_ModelInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_MODEL));
 }
-void PAGE_TimerInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TIMER));
-}
-void PAGE_TelemconfigInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TELEMCFG));
-}
+void PAGE_ModelEvent() {}
+void PAGE_ModelExit() {}
 void PAGE_VideoSetupInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_VIDEOCFG));
 }
+
+// ---------------------------------------------------------------------------
+// Timer, trim and transmitter configuration pages: placeholders until their files come.
+void PAGE_TimerInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_TIMER));
+}
+void PAGE_TimerEvent() {}
+void PAGE_TimerExit() {}
 void PAGE_TrimInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_TRIM));
 }
+void PAGE_TrimEvent() {}
+void PAGE_TrimExit() {}
 void PAGE_TxConfigureInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_TXCFG));
 }
+void PAGE_TxConfigureEvent() {}
+void PAGE_TxConfigureExit() {}
+
+// ---------------------------------------------------------------------------
+// Telemetry and utility pages: placeholders until their files come.
+void PAGE_TelemconfigInit(int8_t)
+{
+    show_placeholder(PAGE_GetName(PAGEID_TELEMCFG));
+}
+void PAGE_TelemconfigEvent() {}
+void PAGE_TelemconfigExit() {}
 void PAGE_TelemtestInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_TELEMMON));
 }
+void PAGE_TelemtestEvent() {}
 void PAGE_ChantestInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_CHANMON));
 }
+void PAGE_ChantestEvent() {}
+void PAGE_ChantestExit() {}
 void PAGE_RangeInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_RANGE));
@@ -121,8 +153,11 @@ void PAGE_USBInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_USB));
 }
+void PAGE_USBEvent() {}
+void PAGE_USBExit() {}
 
-// The layout loader: Exit goes back to the layout editor.
+// ---------------------------------------------------------------------------
+// The layout loader of the file chooser: Exit goes back to the layout editor.
 namespace {
 unsigned loader_keys(uint32_t buttons, uint8_t flags, void *)
 {

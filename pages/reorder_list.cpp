@@ -25,7 +25,7 @@ struct ReorderState {
 ReorderState rl;
 struct button_action reorder_action;
 
-ReorderListObjs &objs = gui_objs.u.reorder;
+ReorderListObjs &objs = PAGE_Objs<ReorderListObjs>();
 
 uint8_t capacity()
 {

@@ -5,6 +5,7 @@
 #include "gui/gui.h"
 #include "pages/page_storage.h"
 #include "pages/pages.h"
+#include "pages/simple_pages.h"
 #include "platform/clock.h"
 
 static_assert(std::is_trivially_copyable_v<SplashObjs> && std::is_trivially_copyable_v<SplashMem>);
@@ -13,8 +14,8 @@ namespace {
 
 constexpr uint32_t SPLASH_DELAY_UNIT_MS = 100;  // splash_delay counts tenths of a second
 
-SplashObjs &objs = gui_objs.u.splash;
-SplashMem &mem = pagemem.u.splash;
+SplashObjs &objs = PAGE_Objs<SplashObjs>();
+SplashMem &mem = PAGE_Mem<SplashMem>();
 
 unsigned splash_keys(uint32_t, uint8_t, void *)
 {

@@ -21,8 +21,8 @@ constexpr int ICONS_PER_STRIP = 64;  // icon k * 64 + i is icon i of strip k
 constexpr int ICON_WIDTH_PX = 8;
 constexpr int MIN_POSITIONS = 2;
 
-ToggleSelectObjs &objs = gui_objs.u.toggle;
-ToggleSelectMem &mem = pagemem.u.toggle;
+ToggleSelectObjs &objs = PAGE_Objs<ToggleSelectObjs>();
+ToggleSelectMem &mem = PAGE_Mem<ToggleSelectMem>();
 
 int icon_counts[NUM_STRIPS] = {-1, -1, -1, -1};  // read once
 
@@ -68,7 +68,7 @@ void icon_pressed(GuiObj *, int8_t press_type, const void *data)
 {
     if (press_type != -1)
         return;
-    auto value = static_cast<unsigned>(reinterpret_cast<uintptr_t>(data));
+    auto value = static_cast<unsigned>(GUI_DataToInt(data));
     unsigned p = value >> 8;
     // The highlight may rest on the position after the last one; it has no
     // icon slot (and slot 3 would be the next element's).
@@ -95,9 +95,9 @@ int row_cb(int absrow, int relrow, int y, void *)
         unsigned index = static_cast<unsigned>(absrow * TGLICO_ROW_ICONS + i);
         if (index >= count)
             break;
-        uintptr_t data = static_cast<uintptr_t>(mem.position) << 8 | icon_number(index);
+        intptr_t data = intptr_t{mem.position} << 8 | icon_number(index);
         GUI_CreateLabelBox(&objs.choice[relrow][i], 7 + 2 * i, y, 2, 2, &Display.Default, TGLICO_font_cb,
-                           icon_pressed, reinterpret_cast<const void *>(data));
+                           icon_pressed, GUI_IntToData(data));
         made++;
     }
     return made;
@@ -155,7 +155,7 @@ void show(uint8_t position)
         GUI_CreateLabelBox(&objs.position[j], 0, 4 + 2 * j, 2, 1, j == position ? &marked : &Display.Default,
                            nullptr, nullptr, position_names[j]);
         GUI_CreateLabelBox(&objs.icon[j], 3, 4 + 2 * j, 1, 1, &Display.Default, TGLICO_font_cb, nullptr,
-                           reinterpret_cast<const void *>(static_cast<uintptr_t>(element().extra[j])));
+                           GUI_IntToData(element().extra[j]));
     }
     unsigned rows = (TGLICO_IconCount() + TGLICO_ROW_ICONS - 1) / TGLICO_ROW_ICONS;
     if (rows)
@@ -175,7 +175,7 @@ unsigned TGLICO_IconCount()
 
 const char *TGLICO_font_cb(GuiObj *, const void *icon)
 {
-    auto number = static_cast<unsigned>(reinterpret_cast<uintptr_t>(icon));
+    auto number = static_cast<unsigned>(GUI_DataToInt(icon));
     if (number == 0)
         return "";  // no icon
     tempstring[0] = static_cast<char>(0xCC + (number / ICONS_PER_STRIP) % NUM_STRIPS);

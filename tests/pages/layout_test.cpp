@@ -27,7 +27,7 @@ protected:
         PAGE_ChangeByID(PAGEID_MAINCFG, -1);
         refresh();
         // Back to the first row, whatever an earlier test left selected.
-        while (objSELECTED != GUI_GetScrollableObj(&gui_objs.u.mainlayout.list.header, 0, 0))
+        while (objSELECTED != GUI_GetScrollableObj(&PAGE_Objs<MainLayoutObjs>().list.header, 0, 0))
             key(BUT_UP);
     }
 };
@@ -110,7 +110,7 @@ TEST_F(LayoutEditor, TheToggleChooserWrapsThroughAPhantomPosition)
     key(BUT_DOWN);
     EXPECT_EQ("]0:", row(4).substr(0, 3));
     key(BUT_UP);
-    EXPECT_EQ(2, pagemem.u.toggle.position);
+    EXPECT_EQ(2, PAGE_Mem<ToggleSelectMem>().position);
     // Exit returns to the editor where it was; the scratch descriptor kept its style.
     key(BUT_EXIT);
     EXPECT_EQ("Main page config", row(0).substr(0, 16));

@@ -7,9 +7,12 @@
 #include "config/model.h"
 #include "config/tx.h"
 #include "engine/timer.h"
+#include "pages/main_config.h"
 #include "pages/main_layout.h"
+#include "pages/main_page.h"
 #include "pages/page_storage.h"
 #include "pages/pages.h"
+#include "pages/toggle_select.h"
 #include "platform/stubs.h"
 #include "tests/gui/widget_fixture.h"
 

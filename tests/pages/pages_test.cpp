@@ -251,7 +251,7 @@ TEST_F(MainPage, ATimerBoxIsRedrawnOncePerSecond)
     PAGE_ChangeByID(PAGEID_MAIN, 0);
     refresh();
     TIMER_StartStop(0);
-    MainPageObjs &objs = gui_objs.u.mainpage;
+    MainPageObjs &objs = PAGE_Objs<MainPageObjs>();
     int timer_draws = 0, other_draws = 0;
     for (int t = 0; t < 30; t++) {
         run(100);
@@ -284,7 +284,7 @@ TEST_F(MainPage, ACountdownBoxTurnsNegativeAtZero)
         PAGE_Event();
         refresh();
     }
-    EXPECT_EQ(LABEL_INVERTED, gui_objs.u.mainpage.elem[0].label.desc.style);
+    EXPECT_EQ(LABEL_INVERTED, PAGE_Objs<MainPageObjs>().elem[0].label.desc.style);
     EXPECT_EQ("]-00:00", row(2).substr(9, 7));
 }
 
@@ -304,7 +304,7 @@ TEST_F(MainPage, TheBatteryLabel)
     // Below the alarm voltage it is inverted at the next reading.
     EMU_SetBatteryVoltage(6000);
     events(2100);
-    EXPECT_EQ(LABEL_INVERTED, gui_objs.u.mainpage.elem[0].label.desc.style);
+    EXPECT_EQ(LABEL_INVERTED, PAGE_Objs<MainPageObjs>().elem[0].label.desc.style);
     EXPECT_EQ("] 6.00V", row(0).substr(17, 7));
 }
 
@@ -318,7 +318,7 @@ TEST_F(MainPage, TogglesReadOnlyTheirSwitchsPositions)
     Model.elements[0].extra[2] = 9;
     PAGE_ChangeByID(PAGEID_MAIN, 0);
     volatile int32_t *raw = MIXER_GetInputs();
-    guiLabel &label = gui_objs.u.mainpage.elem[0].label;
+    guiLabel &label = PAGE_Objs<MainPageObjs>().elem[0].label;
     struct Case {
         int32_t gear0, gear1, next;  // next: the source after the switch (AIL DR0)
         bool shown;

@@ -4,7 +4,10 @@
 # and the exit status with SCRIPT.status (0 when that file is missing).
 # A script whose first line is "# root: none" boots without a root. Files
 # in a directory SCRIPT.root/ are laid over the copied root (for example a
-# model of the scenario's own in models/model1.ini).
+# model of the scenario's own in models/model1.ini). Files in a directory
+# SCRIPT.files/ are what the root must hold afterwards, byte for byte (paths
+# relative to filesystem/koraxt5-QS), so an edit on a page, the power key
+# and the file it saved are one scenario.
 set -euo pipefail
 sim="$1"; filesystem="$2"; script="$3"
 base="${script%.sim}"
@@ -25,4 +28,17 @@ if ! diff -u "$base.out" "$work/actual.out"; then
 fi
 if [ "$status" != "$expected_status" ]; then
   echo "exit status $status, expected $expected_status"; cat "$work/stderr"; exit 1
+fi
+if [ -d "$base.files" ]; then
+  root="$work/filesystem/koraxt5-QS"
+  failed=0
+  while IFS= read -r -d '' expected; do
+    path="${expected#"$base.files/"}"
+    if [ ! -f "$root/$path" ]; then
+      echo "saved file $path is missing"; failed=1
+    elif ! cmp -s "$expected" "$root/$path"; then
+      echo "saved file $path differs:"; diff -u "$expected" "$root/$path" || true; failed=1
+    fi
+  done < <(find "$base.files" -type f -print0 | sort -z)
+  if [ "$failed" != 0 ]; then cat "$work/stderr"; exit 1; fi
 fi
