@@ -223,19 +223,13 @@ void send_packet(bool bind)
     }
 }
 
-void set_value(unsigned id, int32_t v)
-{
-    Telemetry.value[id] = v;
-    TELEMETRY_SetUpdated(id);
-}
-
 void parse_telemetry(const uint8_t *p)
 {
-    set_value(TELEM_DSM_FLOG_VOLT1, ((p[3] & 7) << 8) | p[4]);
-    set_value(TELEM_DSM_FLOG_VOLT2, ((p[5] & 7) << 8) | p[6]);
-    set_value(TELEM_DSM_FLOG_HOLDS, p[7] * 2);
-    set_value(TELEM_DSM_FLOG_FADESL, (p[3] & 0x08) ? 100 : 0);
-    set_value(counter_ids[p[8] >> 6], ((p[8] & 0x3F) << 8) | p[9]);
+    TELEMETRY_SetValue(TELEM_DSM_FLOG_VOLT1, ((p[3] & 7) << 8) | p[4]);
+    TELEMETRY_SetValue(TELEM_DSM_FLOG_VOLT2, ((p[5] & 7) << 8) | p[6]);
+    TELEMETRY_SetValue(TELEM_DSM_FLOG_HOLDS, p[7] * 2);
+    TELEMETRY_SetValue(TELEM_DSM_FLOG_FADESL, (p[3] & 0x08) ? 100 : 0);
+    TELEMETRY_SetValue(counter_ids[p[8] >> 6], ((p[8] & 0x3F) << 8) | p[9]);
     st.telemetry_count++;
 }
 

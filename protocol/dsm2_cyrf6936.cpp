@@ -292,18 +292,12 @@ int32_t coordinate(const uint8_t *p)
     return static_cast<int32_t>(bcd(p[3], 2) * 3600000u + minutes * 6u);
 }
 
-void set_value(unsigned id, int32_t v)
-{
-    Telemetry.value[id] = v;
-    TELEMETRY_SetUpdated(id);
-}
-
 // Ids taken word by word from the packet; a word of 0xFFFF is left alone.
 void store_words(unsigned first_id, unsigned count)
 {
     for (unsigned w = 1; w <= count; w++) {
         if (st.pktTelem[w] != 0xFFFF)
-            set_value(first_id + w - 1, st.pktTelem[w]);
+            TELEMETRY_SetValue(first_id + w - 1, st.pktTelem[w]);
     }
 }
 
@@ -344,9 +338,9 @@ void parse_telemetry(const uint8_t *pkt)
         break;
     case 0x7E:
     case 0xFE:
-        set_value(TELEM_DSM_FLOG_RPM1, (w[1] == 0xFFFF || w[1] < 200) ? 0 : 60000000 / w[1]);
-        set_value(TELEM_DSM_FLOG_VOLT2, w[2]);
-        set_value(TELEM_DSM_FLOG_TEMP1, w[3] == 0x7FFF ? 0 : (int32_t{w[3]} * 5 - 160) / 9);
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_RPM1, (w[1] == 0xFFFF || w[1] < 200) ? 0 : 60000000 / w[1]);
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_VOLT2, w[2]);
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_TEMP1, w[3] == 0x7FFF ? 0 : (int32_t{w[3]} * 5 - 160) / 9);
         break;
     case 0x16: {
         const uint32_t alt = bcd((uint32_t{st.altitude} << 24) | (uint32_t{w[1]} << 8), 8);

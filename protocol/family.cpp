@@ -621,13 +621,10 @@ void take_reply()
         return;
     const int32_t value = r[4] << 8 | r[5];
     if (PROTOCOL_GetEntry(st.module->id)->telemetry_type == TELEM_DSM) {
-        Telemetry.value[TELEM_DSM_FLOG_VOLT1] = value;
-        TELEMETRY_SetUpdated(TELEM_DSM_FLOG_VOLT1);
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_VOLT1, value);
     } else {
-        Telemetry.value[TELEM_FRSKY_VOLT1] = value;
-        TELEMETRY_SetUpdated(TELEM_FRSKY_VOLT1);
-        Telemetry.value[TELEM_FRSKY_RSSI] = r[6];
-        TELEMETRY_SetUpdated(TELEM_FRSKY_RSSI);
+        TELEMETRY_SetValue(TELEM_FRSKY_VOLT1, value);
+        TELEMETRY_SetValue(TELEM_FRSKY_RSSI, r[6]);
     }
 }
 

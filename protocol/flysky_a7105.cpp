@@ -26,14 +26,12 @@ constexpr uint8_t BIND_CHANNEL = 1;
 constexpr uint32_t ID_MODULUS = 999999;
 
 enum : uint8_t {
-    REG_CALIBRATION = 0x02,
     REG_PLL_I = 0x0F,
     REG_IF_CALIB_I = 0x22,
     REG_VCO_CURRENT_CALIB = 0x24,
     REG_VCO_SINGLE_CALIB_I = 0x25,
     REG_VCO_SINGLE_CALIB_II = 0x26,
 };
-constexpr uint32_t CALIBRATION_MS = 500;
 
 constexpr uint8_t SKIP = 0xFF;
 constexpr uint8_t A7105_regs[] = {
@@ -100,15 +98,9 @@ uint8_t reg_value(unsigned reg)
 // clears it, at most 500 ms.
 bool wait_calibration()
 {
-    A7105_ReadReg(REG_CALIBRATION);
+    A7105_ReadReg(A7105_REG_CALIBRATION);
     CLOCK_ResetWatchdog();
-    const uint32_t start = CLOCK_getms();
-    while (A7105_ReadReg(REG_CALIBRATION)) {
-        if (CLOCK_getms() - start >= CALIBRATION_MS)
-            return false;
-        CLOCK_WaitTick();
-    }
-    return true;
+    return A7105_WaitCalibration(A7105Timeout::AtLimit);
 }
 
 bool flysky_init()
@@ -121,14 +113,14 @@ bool flysky_init()
     }
     A7105_Strobe(A7105_STANDBY);
 
-    A7105_WriteReg(REG_CALIBRATION, 0x01);  // IF filter
+    A7105_WriteReg(A7105_REG_CALIBRATION, 0x01);  // IF filter
     if (!wait_calibration() || (A7105_ReadReg(REG_IF_CALIB_I) & 0x10))
         return false;
     A7105_WriteReg(REG_VCO_CURRENT_CALIB, 0x13);
     A7105_WriteReg(REG_VCO_SINGLE_CALIB_II, 0x3B);
     for (uint8_t channel : {0x00, 0xA0}) {  // VCO at both ends of the band
         A7105_WriteReg(REG_PLL_I, channel);
-        A7105_WriteReg(REG_CALIBRATION, 0x02);
+        A7105_WriteReg(A7105_REG_CALIBRATION, 0x02);
         if (!wait_calibration() || (A7105_ReadReg(REG_VCO_SINGLE_CALIB_I) & 0x08))
             return false;
     }

@@ -35,7 +35,6 @@ constexpr uint16_t IDLE_DELAY = TX_DELAY + RX_DELAY;
 
 enum : uint8_t {
     REG_MODE = 0x00,
-    REG_CALIBRATION = 0x02,
     REG_PLL_I = 0x0F,
     REG_IF_CALIB_I = 0x22,
     REG_VCO_CURRENT_CALIB = 0x24,
@@ -44,7 +43,6 @@ enum : uint8_t {
 };
 constexpr uint8_t MODE_REPLY_WAITING = 0x1B;
 constexpr uint8_t MODE_RX_ERRORS = 0x60;  // CRC error, and no packet received
-constexpr uint32_t CALIBRATION_MS = 500;
 
 constexpr uint8_t SKIP = 0xFF;
 constexpr uint8_t AFHDS2A_regs[] = {
@@ -119,18 +117,6 @@ void fill(uint8_t *p, unsigned n, uint8_t v)
         p[i] = v;
 }
 
-// Polls the calibration register until the chip clears it, at most 500 ms.
-bool wait_calibration()
-{
-    const uint32_t start = CLOCK_getms();
-    while (A7105_ReadReg(REG_CALIBRATION)) {
-        if (CLOCK_getms() - start >= CALIBRATION_MS)
-            return false;
-        CLOCK_WaitTick();
-    }
-    return true;
-}
-
 bool afhds2a_init()
 {
     A7105_WriteID(CHIP_ID);
@@ -140,15 +126,15 @@ bool afhds2a_init()
     A7105_Strobe(A7105_STANDBY);
     A7105_SetTxRxMode(TX_EN);
 
-    A7105_WriteReg(REG_CALIBRATION, 0x01);  // IF filter
-    if (!wait_calibration() || (A7105_ReadReg(REG_IF_CALIB_I) & 0x10))
+    A7105_WriteReg(A7105_REG_CALIBRATION, 0x01);  // IF filter
+    if (!A7105_WaitCalibration(A7105Timeout::AtLimit) || (A7105_ReadReg(REG_IF_CALIB_I) & 0x10))
         return false;
     A7105_WriteReg(REG_VCO_CURRENT_CALIB, 0x13);
     A7105_WriteReg(REG_VCO_SINGLE_CALIB_II, 0x3B);
     for (uint8_t channel : {0x00, 0xA0}) {  // VCO at both ends of the band
         A7105_WriteReg(REG_PLL_I, channel);
-        A7105_WriteReg(REG_CALIBRATION, 0x02);
-        if (!wait_calibration() || (A7105_ReadReg(REG_VCO_SINGLE_CALIB_I) & 0x08))
+        A7105_WriteReg(A7105_REG_CALIBRATION, 0x02);
+        if (!A7105_WaitCalibration(A7105Timeout::AtLimit) || (A7105_ReadReg(REG_VCO_SINGLE_CALIB_I) & 0x08))
             return false;
     }
     A7105_WriteReg(REG_VCO_SINGLE_CALIB_I, 0x0A);
@@ -428,12 +414,6 @@ void initialize(bool bind)
     CLOCK_StartTimer(FIRST_DELAY, afhds2a_cb);
 }
 
-void store_value(unsigned id, int32_t value)
-{
-    Telemetry.value[id] = value;
-    TELEMETRY_SetUpdated(id);
-}
-
 }  // namespace
 
 void AFHDS2A_ParseTelemetry(const uint8_t *packet, unsigned len)
@@ -453,12 +433,12 @@ void AFHDS2A_ParseTelemetry(const uint8_t *packet, unsigned len)
         case 0x00:
             voltages++;
             if (e[1] == 0)
-                store_value(TELEM_FRSKY_VOLT1, voltage);
+                TELEMETRY_SetValue(TELEM_FRSKY_VOLT1, voltage);
             if (voltages == 2)
-                store_value(TELEM_FRSKY_VOLT2, voltage);
+                TELEMETRY_SetValue(TELEM_FRSKY_VOLT2, voltage);
             break;
-        case 0xFC: store_value(TELEM_FRSKY_RSSI, e[2]); break;
-        case 0xFE: store_value(TELEM_FRSKY_LQI, 100 - e[2]); break;
+        case 0xFC: TELEMETRY_SetValue(TELEM_FRSKY_RSSI, e[2]); break;
+        case 0xFE: TELEMETRY_SetValue(TELEM_FRSKY_LQI, 100 - e[2]); break;
         default: break;
         }
         if (extended)

@@ -197,12 +197,6 @@ void build_data_packet()
     p[17] = high_nibbles(v[6], v[7]);
 }
 
-void store_value(unsigned id, int32_t value)
-{
-    Telemetry.value[id] = value;
-    TELEMETRY_SetUpdated(id);
-}
-
 void receive_telemetry()
 {
     unsigned len = CC2500_ReadReg(0xFB);
@@ -296,12 +290,12 @@ void FRSKY2WAY_ParseTelemetry(const uint8_t *p, unsigned len)
     if (!(p[len - 1] & 0x80) || p[1] != static_cast<uint8_t>(st.fixed_id) ||
         p[2] != static_cast<uint8_t>(st.fixed_id >> 8))
         return;
-    store_value(TELEM_FRSKY_VOLT1, p[3] * 52 / 10);
-    store_value(TELEM_FRSKY_VOLT2,
-                static_cast<int32_t>(static_cast<int64_t>(p[4]) * option(OPT_AD2GAIN) * 132 / 1000));
-    store_value(TELEM_FRSKY_RSSI, p[5]);
-    store_value(TELEM_FRSKY_LQI, p[len - 1] & 0x7F);
-    store_value(TELEM_FRSKY_LRSSI, static_cast<int8_t>(p[len - 2]) / 2 - 70);
+    TELEMETRY_SetValue(TELEM_FRSKY_VOLT1, p[3] * 52 / 10);
+    TELEMETRY_SetValue(TELEM_FRSKY_VOLT2,
+                       static_cast<int32_t>(static_cast<int64_t>(p[4]) * option(OPT_AD2GAIN) * 132 / 1000));
+    TELEMETRY_SetValue(TELEM_FRSKY_RSSI, p[5]);
+    TELEMETRY_SetValue(TELEM_FRSKY_LQI, p[len - 1] & 0x7F);
+    TELEMETRY_SetValue(TELEM_FRSKY_LRSSI, static_cast<int8_t>(p[len - 2]) / 2 - 70);
 }
 
 intptr_t FRSKY2WAY_Cmds(ProtoCmds cmd)

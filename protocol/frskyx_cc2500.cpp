@@ -309,12 +309,6 @@ void frskyX_data_frame()
     st.chan_offset ^= 8;
 }
 
-void store_value(unsigned id, int32_t value)
-{
-    Telemetry.value[id] = value;
-    TELEMETRY_SetUpdated(id);
-}
-
 void receive_telemetry()
 {
     unsigned len = CC2500_ReadReg(0xFB);
@@ -435,11 +429,11 @@ void FRSKYX_CheckTelemetry(const uint8_t *packet, unsigned len)
     if (packet[13] != static_cast<uint8_t>(crc >> 8) || packet[14] != static_cast<uint8_t>(crc))
         return;
     if (packet[4] & 0x80)
-        store_value(TELEM_FRSKY_RSSI, packet[4] & 0x7F);
+        TELEMETRY_SetValue(TELEM_FRSKY_RSSI, packet[4] & 0x7F);
     else
-        store_value(TELEM_FRSKY_VOLT1, packet[4] * 10);
-    store_value(TELEM_FRSKY_LQI, packet[len - 1] & 0x7F);
-    store_value(TELEM_FRSKY_LRSSI, static_cast<int8_t>(packet[len - 2]) / 2 - 70);
+        TELEMETRY_SetValue(TELEM_FRSKY_VOLT1, packet[4] * 10);
+    TELEMETRY_SetValue(TELEM_FRSKY_LQI, packet[len - 1] & 0x7F);
+    TELEMETRY_SetValue(TELEM_FRSKY_LRSSI, static_cast<int8_t>(packet[len - 2]) / 2 - 70);
 
     uint8_t seq = packet[5];
     if ((seq & 0x0F) == SEQ_RESYNC || (seq >> 4) == SEQ_RESYNC) {

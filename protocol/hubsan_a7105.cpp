@@ -28,13 +28,12 @@ constexpr int16_t DEFAULT_VTX_MHZ = 5885;
 
 constexpr uint8_t STATE_DATA = 8, STATE_LAST_DATA = 12, SENDING = 0x80;
 constexpr uint8_t RF_SENT = 0xD0, RF_RECEIVING = 0xC0;
-constexpr uint8_t REG_MODE = 0x00, REG_CALIBRATION = 0x02, REG_CHANNEL = 0x0F, REG_CODE = 0x1F;
+constexpr uint8_t REG_MODE = 0x00, REG_CHANNEL = 0x0F, REG_CODE = 0x1F;
 constexpr uint8_t MODE_BUSY = 0x01;
-constexpr uint32_t CALIBRATION_TIMEOUT_MS = 500;
 // Reads of a calibration register before it counts as timed out even if the
 // clock stands still, and chip set-ups tried before the start goes on with a
 // chip that never calibrates.
-constexpr unsigned CALIBRATION_MAX_READS = 20000, SETUP_ATTEMPTS = 10;
+constexpr unsigned SETUP_ATTEMPTS = 10;
 constexpr uint8_t H501_CYCLE = 20;
 
 struct RegValue {
@@ -117,19 +116,6 @@ void put_be32(uint8_t *p, uint32_t v)
         p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
-// Waits for a calibration register to read 0: false after 500 ms.
-bool wait_calibration()
-{
-    const uint32_t start = CLOCK_getms();
-    for (unsigned reads = 0; reads < CALIBRATION_MAX_READS; reads++) {
-        if (A7105_ReadReg(REG_CALIBRATION) == 0)
-            return true;
-        if (CLOCK_getms() - start > CALIBRATION_TIMEOUT_MS)
-            return false;
-    }
-    return false;
-}
-
 bool hubsan_init()
 {
     A7105_WriteID(ID_NORMAL);
@@ -137,10 +123,10 @@ bool hubsan_init()
         A7105_WriteReg(r.reg, r.value);
     A7105_Strobe(A7105_STANDBY);
 
-    A7105_WriteReg(REG_CALIBRATION, 0x01);  // IF filter
-    A7105_ReadReg(REG_CALIBRATION);
+    A7105_WriteReg(A7105_REG_CALIBRATION, 0x01);  // IF filter
+    A7105_ReadReg(A7105_REG_CALIBRATION);
     CLOCK_ResetWatchdog();
-    if (!wait_calibration())
+    if (!A7105_WaitCalibration(A7105Timeout::PastLimit))
         return false;
     const uint8_t if_status = A7105_ReadReg(0x22);
     A7105_ReadReg(0x24);
@@ -148,13 +134,13 @@ bool hubsan_init()
         return false;
 
     A7105_WriteReg(REG_CHANNEL, 0x00);
-    A7105_WriteReg(REG_CALIBRATION, 0x02);  // VCO, low channel
-    if (!wait_calibration() || (A7105_ReadReg(0x25) & 0x08))
+    A7105_WriteReg(A7105_REG_CALIBRATION, 0x02);  // VCO, low channel
+    if (!A7105_WaitCalibration(A7105Timeout::PastLimit) || (A7105_ReadReg(0x25) & 0x08))
         return false;
 
     A7105_WriteReg(REG_CHANNEL, 0xA0);
-    A7105_WriteReg(REG_CALIBRATION, 0x02);  // VCO, high channel
-    if (!wait_calibration())
+    A7105_WriteReg(A7105_REG_CALIBRATION, 0x02);  // VCO, high channel
+    if (!A7105_WaitCalibration(A7105Timeout::PastLimit))
         return false;
     A7105_ReadReg(0x25);
 
@@ -282,8 +268,7 @@ void update_telemetry()
 {
     const uint8_t *p = st.packet;
     if ((p[0] == 0xE1 || p[0] == 0xE7) && p[15] == check_byte(p)) {
-        Telemetry.value[TELEM_DOVE_VOLT1] = p[13];
-        TELEMETRY_SetUpdated(TELEM_DOVE_VOLT1);
+        TELEMETRY_SetValue(TELEM_DOVE_VOLT1, p[13]);
     }
 }
 

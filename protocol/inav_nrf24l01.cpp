@@ -271,12 +271,6 @@ int32_t gps_value(int64_t v)
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
 }
 
-void set_value(unsigned id, int32_t v)
-{
-    Telemetry.value[id] = v;
-    TELEMETRY_SetUpdated(id);
-}
-
 void update_telemetry()
 {
     st.lost_packet_counter += NRF24L01_ReadReg(REG_OBSERVE_TX) >> 4;
@@ -287,7 +281,7 @@ void update_telemetry()
         const uint64_t lost = st.lost_packet_counter;
         const int32_t quality =
             lost >= st.packet_counter ? 0 : static_cast<int32_t>(100 - lost * 100 / st.packet_counter);
-        set_value(TELEM_DSM_FLOG_FRAMELOSS, quality);
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_FRAMELOSS, quality);
     }
     switch (st.ackPayload[2]) {
     case 'G':
@@ -301,16 +295,16 @@ void update_telemetry()
             TELEMETRY_SetUpdated(id);
         break;
     case 'S':
-        set_value(TELEM_DSM_FLOG_VOLT2, u16_at(3));
-        set_value(TELEM_DSM_AMPS1, u16_at(5));
-        set_value(TELEM_DSM_AIRSPEED, st.ackPayload[8]);
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_VOLT2, u16_at(3));
+        TELEMETRY_SetValue(TELEM_DSM_AMPS1, u16_at(5));
+        TELEMETRY_SetValue(TELEM_DSM_AIRSPEED, st.ackPayload[8]);
         break;
     case 'A':
         Telemetry.gps.heading = u16_at(7);
         TELEMETRY_SetUpdated(TELEM_GPS_HEADING);
-        set_value(TELEM_DSM_FLOG_FADESL, static_cast<int16_t>(u16_at(3)));
-        set_value(TELEM_DSM_FLOG_FADESR, static_cast<int16_t>(u16_at(5)));
-        set_value(TELEM_DSM_FLOG_HOLDS, u16_at(7));
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_FADESL, static_cast<int16_t>(u16_at(3)));
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_FADESR, static_cast<int16_t>(u16_at(5)));
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_HOLDS, u16_at(7));
         break;
     default: break;
     }

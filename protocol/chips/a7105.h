@@ -21,6 +21,20 @@ enum A7105_State : uint8_t {
     A7105_RST_RDPTR = 0xF0,
 };
 
+// The calibration control register: a module writes the calibrations to
+// run, the chip clears their bits when done.
+inline constexpr uint8_t A7105_REG_CALIBRATION = 0x02;
+inline constexpr uint32_t A7105_CALIBRATION_MS = 500;
+// When a calibration that has not ended counts as timed out.
+enum class A7105Timeout : uint8_t {
+    AtLimit,    // once 500 ms have passed
+    PastLimit,  // once more than 500 ms have passed
+};
+// Polls the calibration register until the chip clears it, sleeping a tick
+// between reads; false when it timed out. A module's own reads before and
+// after stay the module's.
+bool A7105_WaitCalibration(A7105Timeout timeout);
+
 void A7105_WriteReg(uint8_t reg, uint8_t value);
 uint8_t A7105_ReadReg(uint8_t reg);
 // Loads `len` bytes into the FIFO (one frame with the write-pointer reset),
