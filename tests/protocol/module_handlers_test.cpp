@@ -151,24 +151,7 @@ void expect_matches_table(unsigned id, ProtoCmdsFn cmds)
     }
 }
 
-class ModuleHandlerTest : public ProtocolClockTest {
-protected:
-    void SetUp() override
-    {
-        ProtocolClockTest::SetUp();
-        for (unsigned i = 0; i < NUM_OUT_CHANNELS; i++) {
-            saved_channels_[i] = Channels[i];
-            Channels[i] = 0;
-        }
-    }
-    void TearDown() override
-    {
-        for (unsigned i = 0; i < NUM_OUT_CHANNELS; i++)
-            Channels[i] = saved_channels_[i];
-        ProtocolClockTest::TearDown();
-    }
-    int32_t saved_channels_[NUM_OUT_CHANNELS];
-};
+class ModuleHandlerTest : public ProtocolClockTest {};
 
 TEST_F(ModuleHandlerTest, EveryLinkedHandlerAnswersAsTheTable)
 {
