@@ -14,6 +14,8 @@ namespace {
 constexpr char INPUT_DIR[] = "/dev/input";
 constexpr double SCAN_INTERVAL_S = 1.0;
 
+int watched_fd = -1;  // the open joystick's descriptor in the event loop
+
 void scan(void *);
 
 void readable(int fd, void *)
@@ -23,6 +25,7 @@ void readable(int fd, void *)
     // Unplugged: stop watching the descriptor before it is closed.
     fprintf(stderr, "tavrolin-emu: joystick \"%s\" unplugged\n", JOYIN_DeviceName());
     Fl::remove_fd(fd);
+    watched_fd = -1;
     JOYIN_Close();
     Fl::add_timeout(SCAN_INTERVAL_S, scan);
 }
@@ -32,6 +35,7 @@ void scan(void *)
     int fd = JOYIN_Scan(INPUT_DIR);
     if (fd >= 0) {
         fprintf(stderr, "tavrolin-emu: joystick \"%s\" moves the sticks\n", JOYIN_DeviceName());
+        watched_fd = fd;
         Fl::add_fd(fd, FL_READ, readable);
     } else
         Fl::repeat_timeout(SCAN_INTERVAL_S, scan);
@@ -58,6 +62,13 @@ void DEVICES_Start()
 
 void DEVICES_Stop()
 {
+    // Unhooked from the event loop first, so that nothing fires on a closed
+    // device (the tests start and stop the devices more than once).
+    Fl::remove_timeout(scan);
+    Fl::remove_check(flush_reports);
+    if (watched_fd >= 0)
+        Fl::remove_fd(watched_fd);
+    watched_fd = -1;
     JOYOUT_Close();
     JOYIN_Close();
 }

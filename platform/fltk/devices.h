@@ -6,5 +6,5 @@
 // Reads joystick.ini from the start directory and starts looking for a
 // joystick; hooks the virtual joystick's output into the event loop.
 void DEVICES_Start();
-// Closes both (at exit).
+// Closes both and takes them off the event loop (at exit).
 void DEVICES_Stop();

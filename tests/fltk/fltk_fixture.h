@@ -49,21 +49,28 @@ inline std::string uinput_unavailable()
     return "";
 }
 
-// A uinput device with the given name, absolute axes (range lo..hi) and
-// keys. Null when it cannot be made.
-inline libevdev_uinput *make_uinput(const char *name, const unsigned *axes, int naxes, int lo, int hi,
-                                    const unsigned *keys, int nkeys)
+// An absolute axis of a uinput device and its range.
+struct UinputAxis {
+    unsigned code;
+    int min, max, flat;
+};
+
+// A uinput device with the given name, absolute axes and keys. Null when
+// it cannot be made.
+inline libevdev_uinput *make_uinput_axes(const char *name, const UinputAxis *axes, int naxes,
+                                         const unsigned *keys, int nkeys)
 {
     libevdev *dev = libevdev_new();
     libevdev_set_name(dev, name);
     libevdev_set_id_bustype(dev, BUS_USB);
-    input_absinfo info = {};
-    info.minimum = lo;
-    info.maximum = hi;
-    if (naxes) {
+    if (naxes)
         libevdev_enable_event_type(dev, EV_ABS);
-        for (int i = 0; i < naxes; i++)
-            libevdev_enable_event_code(dev, EV_ABS, axes[i], &info);
+    for (int i = 0; i < naxes; i++) {
+        input_absinfo info = {};
+        info.minimum = axes[i].min;
+        info.maximum = axes[i].max;
+        info.flat = axes[i].flat;
+        libevdev_enable_event_code(dev, EV_ABS, axes[i].code, &info);
     }
     libevdev_enable_event_type(dev, EV_KEY);
     for (int i = 0; i < nkeys; i++)
@@ -73,6 +80,16 @@ inline libevdev_uinput *make_uinput(const char *name, const unsigned *axes, int 
         ui = nullptr;
     libevdev_free(dev);
     return ui;
+}
+
+// The same with every axis on the range lo..hi.
+inline libevdev_uinput *make_uinput(const char *name, const unsigned *axes, int naxes, int lo, int hi,
+                                    const unsigned *keys, int nkeys)
+{
+    UinputAxis spec[ABS_CNT];
+    for (int i = 0; i < naxes && i < ABS_CNT; i++)
+        spec[i] = {axes[i], lo, hi, 0};
+    return make_uinput_axes(name, spec, naxes, keys, nkeys);
 }
 
 // Waits up to 3 s for a device node to appear (udev may create it late).
