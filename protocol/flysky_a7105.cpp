@@ -75,14 +75,9 @@ FlyskyState st;
 // "V912" sequence position: runs on across restarts.
 uint8_t seq_counter;
 
-int option(unsigned slot)
-{
-    return Model.proto_opts[slot];
-}
-
 bool cx20()
 {
-    return option(OPT_WLTOYS) == WLTOYS_CX20;
+    return PROTOCOL_Option(OPT_WLTOYS) == WLTOYS_CX20;
 }
 
 uint8_t reg_value(unsigned reg)
@@ -171,7 +166,7 @@ void set_bit(unsigned byte, unsigned bit, bool on)
 void flysky_apply_extension_flags()
 {
     uint8_t *p = st.packet;
-    switch (option(OPT_WLTOYS)) {
+    switch (PROTOCOL_Option(OPT_WLTOYS)) {
     case WLTOYS_V9X9:
         set_bit(12, 5, channel_on(4));
         set_bit(10, 6, channel_on(5));
@@ -257,7 +252,7 @@ uint16_t flysky_cb()
             st.tx_power = Model.tx_power;
             A7105_SetPower(st.tx_power);
         }
-        const int16_t tune = static_cast<int16_t>(option(OPT_FREQ_TUNE));
+        const int16_t tune = static_cast<int16_t>(PROTOCOL_Option(OPT_FREQ_TUNE));
         if (tune != st.freq_offset) {
             st.freq_offset = tune;
             A7105_AdjustLOBaseFreq(tune);
@@ -283,7 +278,7 @@ void initialize(bool bind)
     calc_hopping();
     st.tx_power = Model.tx_power;
     A7105_SetPower(st.tx_power);
-    st.freq_offset = static_cast<int16_t>(option(OPT_FREQ_TUNE));
+    st.freq_offset = static_cast<int16_t>(PROTOCOL_Option(OPT_FREQ_TUNE));
     A7105_AdjustLOBaseFreq(st.freq_offset);
     st.hopping_frequency_no = 0;
     if (bind || Model.fixed_id == 0) {

@@ -93,15 +93,10 @@ static_assert(std::is_trivially_copyable_v<Afhds2aState>);
 
 Afhds2aState st;
 
-int option(unsigned slot)
-{
-    return Model.proto_opts[slot];
-}
-
 // "Servo Hz" as sent: a value outside the receiver's range counts as 50.
 uint16_t servo_hz()
 {
-    const int v = option(OPT_SERVO_HZ);
+    const int v = PROTOCOL_Option(OPT_SERVO_HZ);
     return static_cast<uint16_t>(v < SERVO_HZ_MIN || v > SERVO_HZ_MAX ? SERVO_HZ_DEFAULT : v);
 }
 
@@ -141,7 +136,7 @@ bool afhds2a_init()
     A7105_SetTxRxMode(TX_EN);
     st.tx_power = Model.tx_power;
     A7105_SetPower(st.tx_power);
-    st.freq_offset = static_cast<int16_t>(option(OPT_FREQ_TUNE));
+    st.freq_offset = static_cast<int16_t>(PROTOCOL_Option(OPT_FREQ_TUNE));
     A7105_AdjustLOBaseFreq(st.freq_offset);
     A7105_Strobe(A7105_STANDBY);
     A7105_SetTxRxMode(TX_EN);
@@ -213,7 +208,7 @@ void build_sticks_packet()
     for (unsigned i = 0; i < NUM_SLOTS; i++)
         put16(&st.packet[9 + 2 * i], i < st.num_channels ? stick_pulse(i) : 1500);
     // "LQI output" k ("Ch5".."Ch14") takes channel k + 4, slot k + 3.
-    const int k = option(OPT_LQI_OUTPUT);
+    const int k = PROTOCOL_Option(OPT_LQI_OUTPUT);
     if (k >= 1 && k <= static_cast<int>(LQI_OUTPUT_MAX)) {
         const int32_t lqi = Telemetry.value[TELEM_FRSKY_LQI] * 10 + 1000;
         put16(&st.packet[9 + 2 * (k + 3)], static_cast<uint16_t>(lqi));
@@ -233,7 +228,7 @@ void build_failsafe_packet()
 void build_settings_packet()
 {
     put_header(TYPE_SETTINGS);
-    const int outputs = option(OPT_OUTPUTS);
+    const int outputs = PROTOCOL_Option(OPT_OUTPUTS);
     const bool ppm = outputs == OUTPUTS_PPM_IBUS || outputs == OUTPUTS_PPM_SBUS;
     const bool sbus = outputs == OUTPUTS_PWM_SBUS || outputs == OUTPUTS_PPM_SBUS;
     uint8_t *p = st.packet;
@@ -337,7 +332,7 @@ void send_data_packet()
 
 uint16_t afhds2a_cb()
 {
-    const int16_t tune = static_cast<int16_t>(option(OPT_FREQ_TUNE));
+    const int16_t tune = static_cast<int16_t>(PROTOCOL_Option(OPT_FREQ_TUNE));
     if (tune != st.freq_offset) {
         st.freq_offset = tune;
         A7105_AdjustLOBaseFreq(tune);
@@ -403,8 +398,8 @@ void initialize(bool bind)
         PROTOCOL_SetBindState(PROTOCOL_TableBindWindow(PROTOCOL_AFHDS2A));
     } else {
         st.state = DATA;
-        const uint16_t id = static_cast<uint16_t>(option(OPT_RX_ID));
-        const uint16_t id2 = static_cast<uint16_t>(option(OPT_RX_ID2));
+        const uint16_t id = static_cast<uint16_t>(PROTOCOL_Option(OPT_RX_ID));
+        const uint16_t id2 = static_cast<uint16_t>(PROTOCOL_Option(OPT_RX_ID2));
         st.rxid[0] = static_cast<uint8_t>(id >> 8);
         st.rxid[1] = static_cast<uint8_t>(id);
         st.rxid[2] = static_cast<uint8_t>(id2 >> 8);

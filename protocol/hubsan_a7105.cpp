@@ -63,14 +63,9 @@ struct HubsanState {
 static_assert(std::is_trivially_copyable_v<HubsanState>);
 HubsanState st;
 
-int16_t option(Option o)
-{
-    return Model.proto_opts[o];
-}
-
 bool is_format(Format f)
 {
-    return option(OPT_FORMAT) == f;
+    return PROTOCOL_Option(OPT_FORMAT) == f;
 }
 
 void repair_vtx()
@@ -146,7 +141,7 @@ bool hubsan_init()
 
     A7105_SetTxRxMode(TX_EN);
     A7105_SetPower(Model.tx_power);
-    st.freq_offset = option(OPT_FREQ_TUNE);
+    st.freq_offset = PROTOCOL_Option(OPT_FREQ_TUNE);
     A7105_AdjustLOBaseFreq(st.freq_offset);
     A7105_Strobe(A7105_STANDBY);
     return true;
@@ -186,7 +181,7 @@ void build_data_packet()
 {
     uint8_t *p = st.packet;
     memset(p, 0, sizeof st.packet);
-    const int16_t vtx = option(OPT_VTX_MHZ);
+    const int16_t vtx = PROTOCOL_Option(OPT_VTX_MHZ);
     if (vtx != st.vtx_freq || st.packet_count == 100) {
         st.vtx_freq = vtx;
         p[0] = 0x40;
@@ -297,7 +292,7 @@ uint16_t data_step()
         st.state = st.state == STATE_LAST_DATA ? STATE_DATA : st.state + 1;
         st.delay = 3000;
     } else {
-        if (option(OPT_TELEMETRY) == 0) {
+        if (PROTOCOL_Option(OPT_TELEMETRY) == 0) {
             if (st.rfMode == RF_SENT) {
                 wait_idle(10);
                 A7105_SetTxRxMode(RX_EN);
@@ -323,8 +318,8 @@ constexpr uint8_t bind_types[4] = {1, 3, 1, 9};
 
 uint16_t hubsan_cb()
 {
-    if (option(OPT_FREQ_TUNE) != st.freq_offset) {
-        st.freq_offset = option(OPT_FREQ_TUNE);
+    if (PROTOCOL_Option(OPT_FREQ_TUNE) != st.freq_offset) {
+        st.freq_offset = PROTOCOL_Option(OPT_FREQ_TUNE);
         A7105_AdjustLOBaseFreq(st.freq_offset);
     }
     switch (st.state) {

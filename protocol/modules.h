@@ -66,6 +66,8 @@
 // module handles them, the shared stop: CLOCK_StopTimer, then the chip's
 // reset (1 when it answered, -1 when not). 0 for everything else.
 intptr_t PROTOCOL_DefaultAnswer(unsigned id, ProtoCmds cmd);
+// The model's protocol option in `slot` (0 for a slot out of range).
+int PROTOCOL_Option(int slot);
 // Channels protocol `id` sends: the model's num_channels, at most the
 // protocol's maximum (the table's channel count for the current options).
 // Modules keep the result in their own state; the model is not changed.

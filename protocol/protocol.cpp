@@ -456,6 +456,11 @@ void PROTO_CS_HI(unsigned module)
 
 // ---- Helpers for modules ----
 
+int PROTOCOL_Option(int slot)
+{
+    return slot >= 0 && slot < NUM_PROTO_OPTS ? Model.proto_opts[slot] : 0;
+}
+
 int32_t scale_channel(unsigned ch, int32_t lo, int32_t hi)
 {
     int32_t v = ch < NUM_OUT_CHANNELS ? Channels[ch] : 0;
