@@ -336,19 +336,6 @@ enum : uint8_t {
     CC2500_FSCTRL0 = 0x0C,
 };
 
-enum : uint8_t {
-    NRF_CONFIG = 0x00,
-    NRF_EN_AA = 0x01,
-    NRF_EN_RXADDR = 0x02,
-    NRF_SETUP_AW = 0x03,
-    NRF_SETUP_RETR = 0x04,
-    NRF_RF_CH = 0x05,
-    NRF_STATUS = 0x07,
-    NRF_RX_ADDR_P0 = 0x0A,
-    NRF_TX_ADDR = 0x10,
-    NRF_RX_PW_P0 = 0x11,
-};
-
 // ---- Module state ----
 
 struct State {
