@@ -172,7 +172,7 @@ void build_bind_packet()
 // The mixer's value of channel `ch` on the ±1600 scale (not limited).
 int32_t channel_value(unsigned ch)
 {
-    return static_cast<int32_t>(int64_t{Channels[ch]} * CHANNEL_SPAN / 10000);
+    return PROTOCOL_ScaleChannelWide(ch, CHANNEL_SPAN, 0);
 }
 
 void build_data_packet()

@@ -228,7 +228,7 @@ void build_data_packet(bool upper)
             if (st.binding && (Model.limits[ch].flags & CH_FAILSAFE_EN))
                 value = full / 2 + Model.limits[ch].failsafe * (full / 3) / 100;
             else
-                value = full / 2 + (full / 3) * Channels[ch] / 10000;
+                value = PROTOCOL_ScaleChannelWide(ch, full / 3, full / 2);
             if (value < 0)
                 value = 0;
             else if (value > full - 1)

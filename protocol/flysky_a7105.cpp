@@ -218,7 +218,7 @@ uint16_t channel_value(unsigned ch)
 {
     if (ch >= st.num_channels)
         return 0;
-    int32_t v = static_cast<int32_t>(static_cast<int64_t>(Channels[ch]) * 497 / 10000) + 1497;
+    int32_t v = PROTOCOL_ScaleChannelWide(ch, 497, 1497);
     if (ch == 1 && cx20())
         v = 3000 - v;
     return static_cast<uint16_t>(v < 0 ? 0 : v);

@@ -197,7 +197,7 @@ void put_header(uint8_t type)
 
 uint16_t stick_pulse(unsigned ch)
 {
-    int32_t v = static_cast<int32_t>(static_cast<int64_t>(Channels[ch]) * 500 / 10000) + 1500;
+    int32_t v = PROTOCOL_ScaleChannelWide(ch, 500, 1500);
     v = v < 875 ? 875 : v > 2125 ? 2125 : v;
     return static_cast<uint16_t>(v);
 }

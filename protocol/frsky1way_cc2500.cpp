@@ -117,8 +117,7 @@ void build_data_packet()
         unsigned c = first + i;
         unsigned value = 2250;
         if (c < st.num_channels)
-            value = static_cast<unsigned>(
-                static_cast<int32_t>(static_cast<int64_t>(Channels[c]) * 600 / 10000) + 2250);
+            value = static_cast<unsigned>(PROTOCOL_ScaleChannelWide(c, 600, 2250));
         p[6 + 2 * i] = static_cast<uint8_t>(value);
         p[7 + 2 * i] = static_cast<uint8_t>(value >> 8);
     }

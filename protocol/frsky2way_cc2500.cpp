@@ -137,8 +137,7 @@ unsigned channel_value(unsigned i)
         return 2250;
     if (PROTOCOL_Option(OPT_RSSICHAN) == RSSICHAN_LAST && i == st.num_channels - 1u)
         return static_cast<unsigned>(Telemetry.value[TELEM_FRSKY_RSSI] * 11 + 1650);
-    return static_cast<unsigned>(static_cast<int32_t>(static_cast<int64_t>(Channels[i]) * 600 / 10000) +
-                                 2250);
+    return static_cast<unsigned>(PROTOCOL_ScaleChannelWide(i, 600, 2250));
 }
 
 uint8_t high_nibbles(unsigned a, unsigned b)

@@ -78,8 +78,7 @@ void repair_vtx()
 uint8_t get_channel(unsigned ch)
 {
     constexpr int32_t scale = 128, center = 128, range = 128;
-    const int32_t raw = ch < NUM_OUT_CHANNELS ? Channels[ch] : 0;
-    int32_t v = center + raw * scale / 10000;
+    int32_t v = PROTOCOL_ScaleChannelWide(ch, scale, center);
     if (v < center - range)
         v = center - range;
     if (v >= center + range)

@@ -93,7 +93,7 @@ void build_packet()
     for (unsigned i = 0; i < 4; i++) {
         uint8_t value = 100;
         if (i < Model.num_channels) {
-            const int32_t v = Channels[i] * 102 / 10000;
+            const int32_t v = PROTOCOL_ScaleChannelWide(i, 102, 0);
             value = v < -102 ? 0 : static_cast<uint8_t>(v + 102 > 255 ? 255 : v + 102);
         }
         p[chmap[i]] = value;

@@ -72,6 +72,10 @@ int PROTOCOL_Option(int slot);
 // protocol's maximum (the table's channel count for the current options).
 // Modules keep the result in their own state; the model is not changed.
 unsigned PROTOCOL_ChannelsToSend(unsigned id);
+// Channels[ch] (0 past the outputs), not limited, times `scale` / 10000 with
+// a 64-bit product, truncated towards zero, plus `center`: the pulse widths
+// and words of the modules that send values beyond ±100 %. Interrupt-safe.
+int32_t PROTOCOL_ScaleChannelWide(unsigned ch, int32_t scale, int32_t center);
 // Channels[ch] limited to ±10000, mapped linearly onto lo..hi (lo above hi
 // inverts); a channel index past the outputs reads as centre.
 // Interrupt-safe.

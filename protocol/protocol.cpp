@@ -461,6 +461,12 @@ int PROTOCOL_Option(int slot)
     return slot >= 0 && slot < NUM_PROTO_OPTS ? Model.proto_opts[slot] : 0;
 }
 
+int32_t PROTOCOL_ScaleChannelWide(unsigned ch, int32_t scale, int32_t center)
+{
+    const int32_t v = ch < NUM_OUT_CHANNELS ? Channels[ch] : 0;
+    return static_cast<int32_t>(int64_t{v} * scale / 10000) + center;
+}
+
 int32_t scale_channel(unsigned ch, int32_t lo, int32_t hi)
 {
     int32_t v = ch < NUM_OUT_CHANNELS ? Channels[ch] : 0;
