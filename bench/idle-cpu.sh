@@ -10,7 +10,7 @@ floor="$(realpath "${3:-$(dirname "$emu")/bench/idle-floor}")"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d)"
 emu_pid=""; floor_pid=""
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 display=":$(cat "$work/display")"

@@ -9,7 +9,7 @@ set -euo pipefail
 emu="$(realpath "$1")"; seconds="${2:-600}"; RANDOM="${3:-1}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d)"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 emu_pid=""
 trap '[ -n "$emu_pid" ] && kill $emu_pid 2>/dev/null; kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT

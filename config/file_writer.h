@@ -13,6 +13,9 @@ typedef int (*file_body_writer)(FILE *file, void *ctx);
 // removes the temporary file, keeps the old file and returns 0.
 int CONFIG_WriteFileAtomically(const char *path, file_body_writer write_body, void *ctx);
 
+// True once when a save failed since the last call (the screen's warning).
+bool CONFIG_TakeSaveFailure();
+
 // Suffix of the temporary file (never ".ini", so directory listings of
 // models, templates and layouts never show it).
 constexpr char CONFIG_TEMP_SUFFIX[] = ".tmp";

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/misc.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ int ini_parse_file(FILE *file, ini_handler handler, void *user)
 
 int ini_parse(const char *path, ini_handler handler, void *user)
 {
-    FILE *file = fopen(path, "r");
+    FILE *file = FS_OpenRegularFile(path);
     if (!file)
         return -1;
     int error = ini_parse_file(file, handler, user);

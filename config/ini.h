@@ -12,8 +12,9 @@ enum {
     INI_SECTION_SIZE = 50,  // section names are cut to 49 characters
 };
 
-// Reads `path` (relative to the file-system root). -1 when the file cannot
-// be opened, else 0 when every line was accepted or the number of the
+// Reads `path` (relative to the file-system root). -1 when the file is
+// missing or is no regular file of bounded size (said on standard error),
+// else 0 when every line was accepted or the number of the
 // first line in error.
 int CONFIG_IniParse(const char *path, ini_handler handler, void *user);
 int ini_parse(const char *path, ini_handler handler, void *user);

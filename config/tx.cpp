@@ -246,3 +246,9 @@ int CONFIG_SaveTxIfNeeded()
     tx_crc = crc;
     return 1;
 }
+
+Mode CONFIG_StickMode()
+{
+    Mode mode = Transmitter.mode;
+    return mode >= MODE_1 && mode <= MODE_4 ? mode : MODE_2;
+}

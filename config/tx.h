@@ -71,6 +71,9 @@ void CONFIG_LoadTx();
 // True once CONFIG_LoadTx has run (before that nothing may be saved over
 // the user's files).
 bool CONFIG_TxLoaded();
+// The stick mode in use: the stored one when it is 1..4, else mode 2 (a
+// tx.ini with another value keeps it, but no stick would be the throttle).
+Mode CONFIG_StickMode();
 // Writes tx.ini from the record (atomically); 1 on success.
 int CONFIG_WriteTx();
 // Writes tx.ini only when the record changed since it was loaded or last

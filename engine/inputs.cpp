@@ -217,8 +217,9 @@ unsigned INPUT_SelectInput(unsigned src, unsigned newsrc, uint8_t *changed)
 unsigned MIXER_MapChannel(unsigned input)
 {
     // Stick-mode swaps: 2 <-> 3 (modes 2, 4) and 1 <-> 4 (modes 3, 4).
-    bool swap_23 = Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4;
-    bool swap_14 = Transmitter.mode == MODE_3 || Transmitter.mode == MODE_4;
+    const Mode mode = CONFIG_StickMode();
+    bool swap_23 = mode == MODE_2 || mode == MODE_4;
+    bool swap_14 = mode == MODE_3 || mode == MODE_4;
     switch (input) {
     case INP_AILERON: return swap_14 ? INP_RUDDER : input;
     case INP_ELEVATOR: return swap_23 ? INP_THROTTLE : input;

@@ -151,12 +151,12 @@ void EventLoop()
     priority_ready.fetch_and(static_cast<uint8_t>(~MEDIUM_PRIORITY_MSK));
 
     if (PWR_CheckPowerSwitch()) {
-        MAIN_SaveForPowerOff();
+        int status = MAIN_SaveForPowerOff();
         if (Transmitter.music_shutdown) {
             MUSIC_Play(MUSIC_SHUTDOWN);
             wait_ms(SHUTDOWN_TUNE_MS);
         }
-        PWR_Shutdown();
+        PWR_Shutdown(status);
     }
 
     BUTTON_Handler();
@@ -172,18 +172,21 @@ void EventLoop()
         TIMER_Update();
         TELEMETRY_Alarm();
         BATTERY_Check();
+        PAGE_ShowPendingWarning();
         AUTODIMMER_Update();
         VIDEO_Update();
         GUI_RefreshScreen();
     }
 }
 
-void MAIN_SaveForPowerOff()
+int MAIN_SaveForPowerOff()
 {
     if (CONFIG_TxLoaded() && !(BATTERY_Check() & BATTERY_CRITICAL)) {
         PAGE_Test();
-        CONFIG_SaveIfNeeded();
+        if (!CONFIG_SaveIfNeeded())
+            return PWR_EXIT_SAVE_FAILED;
     }
+    return 0;
 }
 
 void VIDEO_Update()

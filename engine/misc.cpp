@@ -9,6 +9,7 @@
 #include "pages/page_text.h"
 #include "platform/clock.h"
 #include "platform/emu.h"
+#include "platform/files.h"
 #include "platform/stubs.h"
 
 namespace {
@@ -48,8 +49,7 @@ uint32_t rand_seed = RAND_SEED_START;
 // critical battery, which has saved already), then power off.
 [[noreturn]] void power_off_from_wait()
 {
-    MAIN_SaveForPowerOff();
-    PWR_Shutdown();
+    PWR_Shutdown(MAIN_SaveForPowerOff());
 }
 
 // Sleeps between polls (waking for window events), so the wait costs no
@@ -163,7 +163,7 @@ int exact_atoi(const char *text)
 
 int fexists(const char *path)
 {
-    FILE *f = fopen(path, "rb");
+    FILE *f = FS_OpenRegularFile(path);
     if (!f)
         return 0;
     fclose(f);

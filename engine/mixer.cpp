@@ -242,24 +242,32 @@ void MIXER_EvalMixers(volatile int32_t *r)
     int32_t previous[NUM_CHANNELS];
     for (unsigned c = 0; c < NUM_CHANNELS; c++)
         previous[c] = r[SRC_FIRST_CHANNEL + c];
+    static_assert(NUM_CHANNELS <= 32);
+    uint32_t written = 0;  // destinations a mixer of this pass wrote
     for (Mixer &m : Model.mixers) {
         if (!m.src)
             break;
-        if (valid_dest(m.dest))
-            MIXER_ApplyMixer(&m, r, &previous[m.dest]);
+        if (valid_dest(m.dest) && MIXER_ApplyMixer(&m, r, &previous[m.dest], written >> m.dest & 1))
+            written |= 1u << m.dest;
     }
 }
 
-void MIXER_ApplyMixer(Mixer *m, volatile int32_t *r, const int32_t *previous)
+bool MIXER_ApplyMixer(Mixer *m, volatile int32_t *r, const int32_t *previous, bool written)
 {
     if (!m->src || !valid_dest(m->dest) || !switch_is_on(m->sw, r))
-        return;
+        return false;
     int64_t v = CURVE_Evaluate(source_value(r, m->src), &m->curve);
     v = m->scalar * v / 100 + m->offset * PCT;
 
-    int64_t d = r[SRC_FIRST_CHANNEL + m->dest];
-    int64_t p = previous ? *previous : d;
     unsigned mux = m->flags & MIXER_MUX_MASK;
+    // A delay moves towards d and a beep passes d on: d already carries the
+    // trim of the channel's earlier mixer, and adding it again would feed
+    // back through the previous-pass value every pass.
+    bool passes_destination = mux == MUX_DELAY || mux == MUX_BEEP;
+    // The channel keeps its value between passes: a first add, multiply,
+    // max or min would combine with its own last pass and run away.
+    int64_t d = written || passes_destination ? r[SRC_FIRST_CHANNEL + m->dest] : 0;
+    int64_t p = previous ? *previous : d;
     switch (mux) {
     case MUX_MULTIPLY: v = d * v / 10000; break;
     case MUX_ADD: v = d + v; break;
@@ -272,15 +280,12 @@ void MIXER_ApplyMixer(Mixer *m, volatile int32_t *r, const int32_t *previous)
         break;
     default: break;  // replace, and the unassigned types 7..15
     }
-    // A delay moves towards d and a beep passes d on: d already carries the
-    // trim of the channel's earlier mixer, and adding it again would feed
-    // back through the previous-pass value every pass.
-    bool passes_destination = mux == MUX_DELAY || mux == MUX_BEEP;
     if ((m->flags & MIXER_APPLY_TRIM) && !passes_destination) {
         int32_t trim = get_trim(INPUT_SourceNumber(m->src));
         v += INPUT_IsInverted(m->src) ? -trim : trim;
     }
     r[SRC_FIRST_CHANNEL + m->dest] = clamp16(v);
+    return true;
 }
 
 int32_t MIXER_CreateCyclicOutput(const volatile int32_t *r, unsigned cycnum)

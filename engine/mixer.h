@@ -88,8 +88,11 @@ void MIXER_Beep();
 void MIXER_CalcChannels();
 void MIXER_UpdateRawInputs();
 void MIXER_EvalMixers(volatile int32_t *raw);
-// `previous` points at the destination's value before this pass's mixing.
-void MIXER_ApplyMixer(Mixer *mixer, volatile int32_t *raw, const int32_t *previous);
+// `previous` points at the destination's value before this pass's mixing;
+// `written` says whether an earlier mixer of this pass wrote the
+// destination (when none did, the combining muxes start from 0, only delay
+// and beep read the previous pass). Returns whether the mixer wrote.
+bool MIXER_ApplyMixer(Mixer *mixer, volatile int32_t *raw, const int32_t *previous, bool written);
 int32_t MIXER_CreateCyclicOutput(const volatile int32_t *raw, unsigned cycnum);
 int32_t MIXER_ApplyLimits(unsigned channel, const Limit *limit, const volatile int32_t *raw,
                           const volatile int32_t *previous, unsigned flags);

@@ -36,7 +36,10 @@ void save_switch(unsigned channel, unsigned sw, unsigned hold)
         return;
     Mixer hold_mixer;
     bool has_hold = false;
-    if (hold && n > 2 && mix[n - 1].sw != mix[1].sw) {
+    // Only a mixer on the hold switch's first position inverted is the hold
+    // mixer: any other last mixer is one of the positions.
+    const unsigned hold_sw = hold ? INPUT_GetFirstSwitch(hold) | SRC_INVERTED : 0;
+    if (hold && n > 2 && mix[n - 1].sw == hold_sw) {
         hold_mixer = mix[n - 1];
         has_hold = true;
         n--;
@@ -53,7 +56,7 @@ void save_switch(unsigned channel, unsigned sw, unsigned hold)
     }
     unsigned count = positions ? positions : 1;
     if (has_hold) {
-        hold_mixer.sw = static_cast<uint8_t>(INPUT_GetFirstSwitch(hold) | SRC_INVERTED);
+        hold_mixer.sw = static_cast<uint8_t>(hold_sw);
         mix[count++] = hold_mixer;
     }
     MIXER_SetMixers(mix, count);

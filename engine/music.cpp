@@ -6,7 +6,9 @@
 #include "config/fields.h"
 #include "config/ini.h"
 #include "config/tx.h"
+#include "platform/files.h"
 #include "platform/host.h"
+#include "platform/printf.h"
 #include "platform/sound.h"
 
 // 440 Hz x 2^((k - 13) / 12) for entry k, rounded.
@@ -97,6 +99,19 @@ int read_line(void *user, const char *section, const char *name, const char *val
     return 1;
 }
 
+// A malformed line silences every tune; said once per line number, not at
+// every tune.
+void report_bad_line(int line)
+{
+    static int reported;
+    if (line == reported)
+        return;
+    reported = line;
+    char what[64];
+    tfp_snprintf(what, sizeof what, "line %d not understood, every tune is silent", line);
+    FS_Report(SOUND_FILE, what);
+}
+
 }  // namespace
 
 const char *MUSIC_SectionName(unsigned music)
@@ -115,7 +130,10 @@ void MUSIC_Play(enum Music music)
     tune.num_notes = 0;
     tune.volume = static_cast<uint8_t>(tx_volume * 10);
     Reading reading = {section, tx_volume, &tune};
-    if (CONFIG_IniParse(SOUND_FILE, read_line, &reading) != 0 || tune.num_notes == 0)
+    int result = CONFIG_IniParse(SOUND_FILE, read_line, &reading);
+    if (result > 0)
+        report_bad_line(result);
+    if (result != 0 || tune.num_notes == 0)
         return;
     // The first note is started before the tune is published: until the
     // audio side takes up the start it may still ask for the old tune's

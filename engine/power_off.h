@@ -4,5 +4,6 @@
 // Saves what changed, as every power-off does: the page's range test ends,
 // then the model and tx.ini are saved when they changed; nothing once the
 // battery is critical (it saved then) or before the configuration was
-// loaded. Defined by the main loop (engine/main.cpp).
-void MAIN_SaveForPowerOff();
+// loaded. Defined by the main loop (engine/main.cpp). Returns the exit
+// status of the power-off: 0, or PWR_EXIT_SAVE_FAILED when a save failed.
+int MAIN_SaveForPowerOff();

@@ -163,7 +163,8 @@ void TIMER_Power()
         last_time.power_deadline = now + limit;
         last_time.power_armed = true;
     }
-    const bool throttle_on_2 = Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4;
+    const Mode mode = CONFIG_StickMode();
+    const bool throttle_on_2 = mode == MODE_2 || mode == MODE_4;
     const int32_t throttle = magnitude(CHAN_ReadInput(throttle_on_2 ? INP_ELEVATOR : INP_THROTTLE));
     const int32_t elevator = magnitude(CHAN_ReadInput(throttle_on_2 ? INP_THROTTLE : INP_ELEVATOR));
     const bool active = elevator > ACTIVITY_LIMIT ||

@@ -4,7 +4,9 @@
 // forgets the dialog. Texts that change while the dialog is open are
 // rebuilt on each call and redrawn only when their CRC changes.
 #include <cstring>
+#include <iterator>
 
+#include "config/file_writer.h"
 #include "config/model.h"
 #include "engine/inputs.h"
 #include "engine/misc.h"
@@ -33,6 +35,14 @@ void *confirm_data;
 // Set while the safety check closes its own dialog, so the result callback
 // does not confirm a second time.
 bool closing_safe;
+
+// Warnings that must not be lost while another dialog is open: held here,
+// outside the page storage, until their "Ok" is pressed.
+enum PendingWarning : uint8_t { PENDING_LOW_BATTERY = 1, PENDING_SAVE_FAILED = 2 };
+constexpr const char *pending_texts[] = {"Battery too low,\ncan't save!", "Save failed,\nold file kept!"};
+static_assert(std::size(pending_texts) == PENDING_SAVE_FAILED);
+uint8_t pending_warnings;
+uint8_t pending_on_screen;  // the held warning the open dialog shows, or 0
 
 SystemDialogObjs &sys()
 {
@@ -160,6 +170,8 @@ void binding_result_cb(uint8_t, void *)
 void warning_result_cb(uint8_t, void *)
 {
     forget_dialog();
+    pending_warnings &= static_cast<uint8_t>(~pending_on_screen);
+    pending_on_screen = 0;
 }
 
 void standard_mixer_result_cb(uint8_t result, void *)
@@ -251,12 +263,26 @@ void PAGE_ShowWarning(const char *title, const char *message)
     if (current() != DLG_NONE)
         return;
     tfp_snprintf(sys().text, WARNING_LEN, "%s", message);
+    pending_on_screen = 0;
     open_dialog(DLG_WARNING, title, nullptr, warning_result_cb, DIALOG_OK, sys().text);
 }
 
 void PAGE_ShowLowBattDialog()
 {
-    PAGE_ShowWarning(nullptr, "Battery too low,\ncan't save!");
+    pending_warnings |= PENDING_LOW_BATTERY;
+    PAGE_ShowPendingWarning();
+}
+
+void PAGE_ShowPendingWarning()
+{
+    if (CONFIG_TakeSaveFailure())
+        pending_warnings |= PENDING_SAVE_FAILED;
+    // Also when a page rebuild dropped the held warning before its "Ok".
+    if (!pending_warnings || current() != DLG_NONE)
+        return;
+    const unsigned index = static_cast<unsigned>(__builtin_ctz(pending_warnings));
+    PAGE_ShowWarning(nullptr, pending_texts[index]);
+    pending_on_screen = static_cast<uint8_t>(1u << index);
 }
 
 void PAGE_ShowInvalidModule()

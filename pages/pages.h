@@ -164,7 +164,13 @@ void PAGE_SaveMixerSetup(unsigned channel, const Limit *limit, unsigned tmpl, co
 // A warning with one "Ok" button; the message is cut to 63 characters.
 // Nothing happens while another system dialog is open.
 void PAGE_ShowWarning(const char *title, const char *message);
+// The critical-battery warning: held until no other system dialog is open
+// (kept outside the page storage, so no page rebuild drops it) and shown
+// until its "Ok" is pressed.
 void PAGE_ShowLowBattDialog();
+// Shows a held warning (the critical battery, a save that failed) once no
+// system dialog is open; the main loop calls it every 100 ms.
+void PAGE_ShowPendingWarning();
 void PAGE_ShowInvalidModule();
 // Asks before a model is reset for the standard mixer; `label` (a GuiObj, or
 // null) is redrawn after the reset.

@@ -105,7 +105,7 @@ void PAGE_VideoSetupInit(int8_t)
 }
 
 // ---------------------------------------------------------------------------
-// Timer, trim and transmitter configuration pages: placeholders until their files come.
+// Timer and trim pages: placeholders until their files come.
 void PAGE_TimerInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_TIMER));
@@ -118,12 +118,6 @@ void PAGE_TrimInit(int8_t)
 }
 void PAGE_TrimEvent() {}
 void PAGE_TrimExit() {}
-void PAGE_TxConfigureInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TXCFG));
-}
-void PAGE_TxConfigureEvent() {}
-void PAGE_TxConfigureExit() {}
 
 // ---------------------------------------------------------------------------
 // Telemetry and utility pages: placeholders until their files come.

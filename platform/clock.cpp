@@ -169,9 +169,14 @@ void PWR_Init() {}
 void PWR_Sleep()
 {
     HOST_SleepForEvents(SLEEP_MS);
+    // A window event ends the sleep at once, but the main loop reads the
+    // keys only once a tick is ready: return then (within 5 ms), so a short
+    // tap is still held when the loop looks at it.
+    while (!priority_ready && (timer_enable & MEDIUM_PRIORITY_MSK))
+        CLOCK_WaitTick();
 }
 
-void PWR_Shutdown()
+void PWR_Shutdown(int status)
 {
-    HOST_Exit(0);
+    HOST_Exit(status);
 }

@@ -66,4 +66,7 @@ void ALARMhandler();
 void PWR_Init();
 void PWR_Sleep();
 int PWR_CheckPowerSwitch();
-[[noreturn]] void PWR_Shutdown();
+// The exit status of a power-off whose save failed (the old files stay).
+constexpr int PWR_EXIT_SAVE_FAILED = 3;
+// Powers off with the exit status `status` (0, or PWR_EXIT_SAVE_FAILED).
+[[noreturn]] void PWR_Shutdown(int status = 0);

@@ -245,9 +245,10 @@ void set_stick_positions()
 {
     for (int i = 0; i < 4; i++)
         gui.analogs[i] = 5;
-    if (Transmitter.mode == MODE_1 || Transmitter.mode == MODE_3)
+    const Mode mode = CONFIG_StickMode();
+    if (mode == MODE_1 || mode == MODE_3)
         gui.analogs[0] = 0;
-    else if (Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4)
+    else
         gui.analogs[2] = 0;
     for (int i = 4; i < NUM_EMU_ANALOGS; i++)
         gui.analogs[i] = 5;
@@ -291,9 +292,9 @@ void EMU_SetCloseSave(int (*save)())
 
 void EMU_CloseWindow(bool save)
 {
-    if (save && close_save)
-        close_save();
-    HOST_Exit(0);
+    // A failed save keeps the old files and ends with the power-off's
+    // failure status.
+    HOST_Exit(save && close_save && !close_save() ? PWR_EXIT_SAVE_FAILED : 0);
 }
 
 int32_t CHAN_ReadInput(int input)

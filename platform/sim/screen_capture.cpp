@@ -7,6 +7,11 @@
 namespace {
 
 constexpr uint32_t REPLACEMENT_CHARACTER = 0xFFFD;
+// The toggle icons are glyphs U+0300..U+03FF of the screen (icon i of strip
+// k is U+0300 + 64k + i), where text has combining marks that would merge
+// with their neighbour. In text they print as the braille pattern U+2800
+// plus the icon's number: one printable column each.
+constexpr uint32_t FIRST_ICON = 0x300, ICON_COUNT = 0x100, ICON_TEXT = 0x2800;
 
 // Control characters, surrogates and values beyond Unicode have no text
 // form of one column; they show as the replacement character.
@@ -18,7 +23,9 @@ bool is_printable(uint32_t code)
 
 void append_utf8(std::string &out, uint32_t code)
 {
-    if (!is_printable(code))
+    if (code - FIRST_ICON < ICON_COUNT)
+        code = ICON_TEXT + (code - FIRST_ICON);
+    else if (!is_printable(code))
         code = REPLACEMENT_CHARACTER;
     if (code < 0x80) {
         out += static_cast<char>(code);

@@ -193,13 +193,14 @@ TEST_F(SaveCutsTest, FailingWritesKeepTheOldFilesAndAreRetried)
         EXPECT_TRUE(CONFIG_IsModelChanged()) << "a failed save must not count as saved";
     }
 
-    // The disk is full: every write of the model fails with ENOSPC.
+    // A link at the temporary name (here to a device that refuses every
+    // write) is replaced, never written through: the save succeeds.
     ASSERT_EQ(0, symlink("/dev/full", MODEL_TEMP));
-    EXPECT_EQ(0, CONFIG_SaveModelIfNeeded());
-    EXPECT_EQ(old_model, FixtureDir::read(MODEL_FILE));
+    EXPECT_EQ(1, CONFIG_SaveModelIfNeeded());
+    EXPECT_EQ(new_model, FixtureDir::read(MODEL_FILE));
+    EXPECT_FALSE(CONFIG_IsModelChanged());
 
-    // The next save point, with room again.
-    remove(MODEL_TEMP);
+    // The next save point saves what is left (tx.ini).
     EXPECT_EQ(1, CONFIG_SaveIfNeeded());
     EXPECT_EQ(new_model, FixtureDir::read(MODEL_FILE));
     EXPECT_FALSE(CONFIG_IsModelChanged());

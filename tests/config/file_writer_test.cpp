@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "config/file_writer.h"
+#include "config/ini.h"
+#include "platform/files.h"
 #include "platform/printf.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/fixture_dir.h"
@@ -67,6 +71,98 @@ TEST(FileWriter, FailuresKeepTheOldFile)
     for (const auto &e : std::filesystem::directory_iterator("models"))
         left += e.path().filename().string() + " ";
     EXPECT_TRUE(left == "m.ini d.ini " || left == "d.ini m.ini ") << left << "(no temporary file left)";
+}
+
+// Whatever stands at the temporary name is replaced, never written
+// through: a link to a file outside, a dangling link, a stale folder, a
+// FIFO (which would block an open for writing).
+TEST(FileWriter, NeverWritesThroughWhatStandsAtTheTemporaryName)
+{
+    FixtureDir dir;
+    ASSERT_EQ(0, mkdir("root", 0755));
+    FixtureDir::write("outside", "outside\n");
+    const std::string outside = dir.path() + "/outside";
+    const std::string dangling = dir.path() + "/created";
+    struct Case {
+        const char *what;
+        int (*make)(const std::string &outside, const std::string &dangling);
+    } cases[] = {
+        {"a link to a file outside",
+         [](const std::string &o, const std::string &) { return symlink(o.c_str(), "root/m.ini.tmp"); }},
+        {"a dangling link",
+         [](const std::string &, const std::string &d) { return symlink(d.c_str(), "root/m.ini.tmp"); }},
+        {"a stale folder",
+         [](const std::string &, const std::string &) { return mkdir("root/m.ini.tmp", 0755); }},
+        {"a FIFO", [](const std::string &, const std::string &) { return mkfifo("root/m.ini.tmp", 0644); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureDir::write("root/m.ini", "old\n");
+        ASSERT_EQ(0, c.make(outside, dangling));
+        Body body{"new\n", 1};
+        EXPECT_EQ(1, CONFIG_WriteFileAtomically("root/m.ini", write_body, &body));
+        EXPECT_EQ("new\n", FixtureDir::read("root/m.ini"));
+        struct stat st;
+        ASSERT_EQ(0, lstat("root/m.ini", &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ("outside\n", FixtureDir::read("outside"));
+        EXPECT_FALSE(FixtureDir::exists("created"));
+        EXPECT_NE(0, lstat("root/m.ini.tmp", &st)) << "no temporary file left";
+    }
+}
+
+// A target that is itself a link is replaced by a regular file; the file
+// it pointed to is left alone.
+TEST(FileWriter, ReplacesALinkedTargetByAFile)
+{
+    FixtureDir dir;
+    FixtureDir::write("elsewhere.ini", "old\n");
+    ASSERT_EQ(0, symlink("elsewhere.ini", "m.ini"));
+    Body body{"new\n", 1};
+    EXPECT_EQ(1, CONFIG_WriteFileAtomically("m.ini", write_body, &body));
+    struct stat st;
+    ASSERT_EQ(0, lstat("m.ini", &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ("new\n", FixtureDir::read("m.ini"));
+    EXPECT_EQ("old\n", FixtureDir::read("elsewhere.ini"));
+}
+
+int count_line(void *user, const char *, const char *, const char *)
+{
+    ++*static_cast<int *>(user);
+    return 1;
+}
+
+// Only regular files of bounded size are read, and none of the others
+// blocks: each reads as missing (-1), as a bad file does.
+TEST(FileReader, ReadsOnlyRegularFilesOfBoundedSize)
+{
+    FixtureDir dir;
+    FixtureDir::write("good.ini", "a=1\nb=2\n");
+    ASSERT_EQ(0, mkfifo("fifo.ini", 0644));
+    ASSERT_EQ(0, symlink("/dev/zero", "zero.ini"));
+    ASSERT_EQ(0, symlink("/dev/urandom", "urandom.ini"));
+    ASSERT_EQ(0, mkdir("folder.ini", 0755));
+    FixtureDir::write("large.ini", std::string(FS_MAX_READ_SIZE + 1, '\n'));
+    FixtureDir::write("largest.ini", std::string(FS_MAX_READ_SIZE - 4, '\n') + "a=1\n");
+    // A FIFO with a writer that never writes would block a blocking read.
+    int writer = open("fifo.ini", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+
+    struct Case {
+        const char *path;
+        int result;
+        int lines;
+    } cases[] = {
+        {"good.ini", 0, 2},  {"largest.ini", 0, 1},  {"missing.ini", -1, 0}, {"fifo.ini", -1, 0},
+        {"zero.ini", -1, 0}, {"urandom.ini", -1, 0}, {"folder.ini", -1, 0},  {"large.ini", -1, 0},
+    };
+    for (const Case &c : cases) {
+        int lines = 0;
+        EXPECT_EQ(c.result, CONFIG_IniParse(c.path, count_line, &lines)) << c.path;
+        EXPECT_EQ(c.lines, lines) << c.path;
+    }
+    close(writer);
 }
 
 }  // namespace

@@ -622,12 +622,15 @@ TEST_F(ModelFileTest, SavedOnlyWhenChangedAndRetriedAfterAFailure)
 
     Model.limits[4].max = 130;
     EXPECT_TRUE(CONFIG_IsModelChanged());
-    // The temporary file cannot be created: nothing is written and the
-    // model still counts as changed.
+    // The temporary file cannot be created (a folder that is not empty
+    // stands there): nothing is written and the model still counts as
+    // changed.
     mkdir("models/model1.ini.tmp", 0755);
+    FixtureDir::write("models/model1.ini.tmp/keep", "");
     EXPECT_EQ(0, CONFIG_SaveModelIfNeeded());
     EXPECT_FALSE(FixtureDir::exists("models/model1.ini"));
     EXPECT_TRUE(CONFIG_IsModelChanged());
+    remove("models/model1.ini.tmp/keep");
     rmdir("models/model1.ini.tmp");
 
     EXPECT_EQ(1, CONFIG_SaveModelIfNeeded());
@@ -838,6 +841,9 @@ TEST_F(ModelFileTest, OddFilesAreWrittenAsTextThatReadsBackTheSame)
         // A disabled failsafe keeps its value in the record, which the file
         // cannot hold.
         {"[channel2]\nfailsafe=-30\nfailsafe=off\n", [] { EXPECT_EQ(-30, Model.limits[1].failsafe); }},
+        // Standard mode: the pitch mixers of the three flight modes, none
+        // of them a hold mixer (its switch is not the hold switch inverted).
+        {"mixermode=Standard\n[virtchan3]\ntemplate=complex\n[mixer]\nsrc=THR\ndest=Virt3\n", [] {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config/tx.h"
+#include "engine/inputs.h"
 #include "platform/clock.h"
 #include "platform/emu_state.h"
 #include "platform/stubs.h"
@@ -166,20 +167,29 @@ TEST_F(TxTest, SavesOnlyChangesAndRetriesAfterAFailure)
 
 TEST_F(TxTest, StickModePlacesTheSticksAtStartUp)
 {
+    // A mode outside 1..4 is kept as read but used as mode 2: the left
+    // stick's vertical axis is the throttle, which the mixer reads.
     struct {
-        int mode;
+        const char *mode;
+        int stored;
         int32_t rest[4];  // RIGHT_H, LEFT_V, RIGHT_V, LEFT_H
+        unsigned throttle_input;
     } const cases[] = {
-        {1, {0, 0, -10000, 0}}, {2, {0, -10000, 0, 0}}, {3, {0, 0, -10000, 0}},
-        {4, {0, -10000, 0, 0}}, {7, {0, 0, 0, 0}},
+        {"1", 1, {0, 0, -10000, 0}, INP_THROTTLE},   {"2", 2, {0, -10000, 0, 0}, INP_ELEVATOR},
+        {"3", 3, {0, 0, -10000, 0}, INP_THROTTLE},   {"4", 4, {0, -10000, 0, 0}, INP_ELEVATOR},
+        {"7", 7, {0, -10000, 0, 0}, INP_ELEVATOR},   {"0", 0, {0, -10000, 0, 0}, INP_ELEVATOR},
+        {"5", 5, {0, -10000, 0, 0}, INP_ELEVATOR},   {"-1", -1, {0, -10000, 0, 0}, INP_ELEVATOR},
+        {"abc", 0, {0, -10000, 0, 0}, INP_ELEVATOR},
     };
     for (const auto &c : cases) {
-        FixtureDir::write("tx.ini", "mode=" + std::to_string(c.mode) + "\n");
+        FixtureDir::write("tx.ini", std::string("mode=") + c.mode + "\n");
         LCD_Init();
         CONFIG_LoadTx();
         CLOCK_ResetWatchdog();
+        EXPECT_EQ(c.stored, Transmitter.mode) << "mode " << c.mode;
         for (int i = 0; i < 4; i++)
             EXPECT_EQ(c.rest[i], CHAN_ReadInput(i + 1)) << "mode " << c.mode << " " << tx_stick_names[i];
+        EXPECT_EQ(c.throttle_input, MIXER_MapChannel(INP_THROTTLE)) << "mode " << c.mode;
     }
 }
 

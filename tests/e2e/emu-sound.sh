@@ -8,7 +8,9 @@ set -euo pipefail
 emu="$(realpath "$1")"; filesystem="$(realpath "$2")"
 
 work="$(mktemp -d)"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# -noreset: a client connecting while the server resets (after its last
+# client left) would be refused.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
@@ -41,7 +43,11 @@ run_emu() {
     [ -n "$win" ] && break
     sleep 0.1
   done
-  [ -n "$win" ] || fail "the window did not appear"
+  if [ -z "$win" ]; then
+    if kill -0 "$emu_pid" 2>/dev/null; then state="still running"; else state="not running"; fi
+    echo "emulator ($state) on display $DISPLAY, its standard error:"; cat "$work/stderr"
+    fail "the window did not appear"
+  fi
   sleep 1.5
   xdotool key --window "$win" backslash >/dev/null 2>&1 || true
   for _ in $(seq 100); do

@@ -10,7 +10,11 @@ emu="$(realpath "$1")"; sim="$(realpath "$2")"; x11close="$(realpath "$3")"; fil
 
 work="$(mktemp -d)"
 # Xvfb picks a free display number itself and writes it to the fd given.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# -noreset: by default the server resets when its last client leaves (the
+# readiness probe below, an emulator that exited), and a client connecting
+# during the reset is refused: the next emulator would fail with "Can't
+# open display".
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.05; done
 display=":$(cat "$work/display")"
@@ -38,7 +42,11 @@ start_emu() {
     [ -n "$win" ] && break
     sleep 0.1
   done
-  [ -n "$win" ] || fail "the window did not appear"
+  if [ -z "$win" ]; then
+    if kill -0 "$emu_pid" 2>/dev/null; then state="still running"; else state="not running"; fi
+    echo "emulator ($state) on display $display, its standard error:"; cat "$work/stderr"
+    fail "the window did not appear"
+  fi
   sleep 0.5
 }
 

@@ -211,8 +211,9 @@ TEST_F(InputTest, StickModeMappingIsItsOwnInverse)
         int32_t mode;
         unsigned map[6];  // inputs 1..6
     } rows[] = {
-        {0, {1, 2, 3, 4, 5, 6}}, {1, {1, 2, 3, 4, 5, 6}}, {2, {1, 3, 2, 4, 5, 6}},
-        {3, {4, 2, 3, 1, 5, 6}}, {4, {4, 3, 2, 1, 5, 6}}, {5, {1, 2, 3, 4, 5, 6}},
+        // A mode outside 1..4 maps as mode 2.
+        {0, {1, 3, 2, 4, 5, 6}}, {1, {1, 2, 3, 4, 5, 6}}, {2, {1, 3, 2, 4, 5, 6}},
+        {3, {4, 2, 3, 1, 5, 6}}, {4, {4, 3, 2, 1, 5, 6}}, {5, {1, 3, 2, 4, 5, 6}},
     };
     for (const auto &r : rows) {
         Transmitter.mode = static_cast<Mode>(r.mode);

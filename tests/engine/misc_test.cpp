@@ -4,6 +4,8 @@
 extern "C" size_t strlcpy(char *__restrict dst, const char *__restrict src, size_t n) noexcept
     __attribute__((__nonnull__(1, 2)));
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -175,6 +177,7 @@ TEST_F(WaitTest, WaitsSleepUntilEnterChanges)
 
 TEST_F(WaitTest, PowerKeySavesAndPowersOff)
 {
+    ASSERT_EQ(0, mkdir("models", 0755));
     CONFIG_LoadTx();
     Transmitter.brightness = 9;
     gui.powerdown = 1;
@@ -183,6 +186,22 @@ TEST_F(WaitTest, PowerKeySavesAndPowersOff)
         FAIL() << "the power key must power off";
     } catch (const SimExit &e) {
         EXPECT_EQ(0, e.status);
+    }
+    EXPECT_NE(std::string::npos, FixtureDir::read("tx.ini").find("brightness=9\n"));
+}
+
+// The model cannot be saved (no models folder): the power-off says so in
+// its exit status; tx.ini is saved all the same.
+TEST_F(WaitTest, PowerKeyWithAFailedSaveEndsWithItsStatus)
+{
+    CONFIG_LoadTx();
+    Transmitter.brightness = 9;
+    gui.powerdown = 1;
+    try {
+        wait_press();
+        FAIL() << "the power key must power off";
+    } catch (const SimExit &e) {
+        EXPECT_EQ(PWR_EXIT_SAVE_FAILED, e.status);
     }
     EXPECT_NE(std::string::npos, FixtureDir::read("tx.ini").find("brightness=9\n"));
 }

@@ -72,11 +72,45 @@ TEST_F(MixerTest, MuxTypesCombineWithTheDestination)
     };
     for (const MuxCase &c : cases) {
         SCOPED_TRACE(c.name);
-        Model.mixers[0] = make_mixer(THR, 0, c.mux, c.scalar, c.offset);
+        // An earlier mixer of the pass writes the destination.
+        Model.mixers[0] = make_mixer(ELE, 0);
+        Model.mixers[1] = make_mixer(THR, 0, c.mux, c.scalar, c.offset);
+        raw[ELE] = c.dest_before;
         raw[THR] = c.input;
-        raw[CH1] = c.dest_before;
         eval();
         EXPECT_EQ(chan(0), c.expected);
+    }
+}
+
+// The channel still holds its last pass; a first combining mixer starts
+// from 0 instead, so it never feeds on itself (an add would run to the
+// clamp, a max or min would latch the extreme ever reached). An earlier
+// mixer whose switch is off wrote nothing.
+TEST_F(MixerTest, AChannelsFirstMixerHasNothingBeforeIt)
+{
+    const MuxCase cases[] = {
+        {"add", MUX_ADD, 15000, 1000, 100, 0, 1000},
+        {"mult", MUX_MULTIPLY, 15000, 5000, 100, 0, 0},
+        {"max", MUX_MAX, 15000, -2000, 100, 0, 0},
+        {"max takes value", MUX_MAX, 15000, 2000, 100, 0, 2000},
+        {"min", MUX_MIN, -15000, 2000, 100, 0, 0},
+        {"min takes value", MUX_MIN, -15000, -2000, 100, 0, -2000},
+    };
+    for (bool switched_off_before : {false, true}) {
+        for (const MuxCase &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (switched_off_before ? " after a mixer switched off" : ""));
+            Model.mixers[0] = make_mixer(ELE, 0);
+            Model.mixers[0].sw = HOLD1;
+            Model.mixers[1] = make_mixer(THR, 0, c.mux, c.scalar, c.offset);
+            if (!switched_off_before)
+                Model.mixers[0] = Model.mixers[1], Model.mixers[1] = Mixer{};
+            raw[HOLD1] = -10000;
+            raw[THR] = c.input;
+            raw[CH1] = c.dest_before;
+            for (int pass = 0; pass < 3; pass++)
+                eval();
+            EXPECT_EQ(chan(0), c.expected);
+        }
     }
 }
 

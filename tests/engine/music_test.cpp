@@ -167,7 +167,14 @@ TEST_F(MusicTest, SilentWithoutNotesFileOrWhenALineIsInError)
 {
     EXPECT_EQ(play("[startup]\nvolume=100\n"), "0 music startup\n");
     EXPECT_EQ(play("[alarm1]\nc0=100\n"), "0 music startup\n");
+    // The malformed line is named on standard error, once, not at every tune.
+    testing::internal::CaptureStderr();
     EXPECT_EQ(play("[startup]\nc0=100\n[alarm1]\nnot a line\n"), "0 music startup\n");
+    EXPECT_EQ(play("[startup]\nc0=100\n[alarm1]\nnot a line\n"), "0 music startup\n");
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("media/sound.ini: line 4 not understood, every tune is silent\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("line 4", said.find("line 4") + 1), std::string::npos) << said;
     ASSERT_EQ(0, remove("media/sound.ini"));
     SIM_Reset(0);
     events();

@@ -102,4 +102,30 @@ TEST_F(DialogsTest, APageRebuildForgetsTheDialog)
     EXPECT_TRUE(PAGE_DialogVisible());
 }
 
+// The critical-battery warning is held while another dialog is open and
+// shows once it closes; a page rebuild that drops it before its "Ok" does
+// not lose it; after the "Ok" it is gone.
+TEST_F(DialogsTest, TheLowBatteryWarningIsHeldUntilItsOk)
+{
+    PAGE_ShowInvalidModule();
+    PAGE_ShowLowBattDialog();
+    PAGE_ShowPendingWarning();
+    refresh();
+    EXPECT_TRUE(shows(4, "Bad/missing"));
+    DialogClose(objDIALOG, 1);
+    PAGE_ShowPendingWarning();
+    refresh();
+    EXPECT_TRUE(shows(4, "Battery too low,"));
+
+    PAGE_RemoveAllObjects();
+    EXPECT_FALSE(PAGE_DialogVisible());
+    PAGE_ShowPendingWarning();
+    refresh();
+    EXPECT_TRUE(shows(4, "Battery too low,")) << "a rebuild dropped it";
+
+    DialogClose(objDIALOG, 1);
+    PAGE_ShowPendingWarning();
+    EXPECT_FALSE(PAGE_DialogVisible());
+}
+
 }  // namespace

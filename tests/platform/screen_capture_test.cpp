@@ -230,4 +230,22 @@ TEST_F(ScreenCaptureTest, DumpShowsWhatWasPrinted)
     EXPECT_EQ(lines[7], "|                        |");
 }
 
+// The toggle icons (glyphs U+0300 + n) print as braille patterns U+2800 + n,
+// one column each, never as combining marks that merge with a neighbour.
+TEST_F(ScreenCaptureTest, ToggleIconsPrintAsOneColumnEach)
+{
+    print(0, 2,
+          "a\xCC\x81"
+          "b\xCF\xBF"
+          "c\xCB\xBF");
+    bool whole;
+    std::vector<std::string> lines = split_lines(SIM_ScreenText(), &whole);
+    ASSERT_EQ(lines.size(), 14u);
+    EXPECT_EQ(lines[3],
+              "|a\xE2\xA0\x81"
+              "b\xE2\xA3\xBF"
+              "c\xCB\xBF" +
+                  std::string(18, ' ') + "|");
+}
+
 }  // namespace

@@ -41,6 +41,16 @@ grep -q "limit 999999999" <<<"$err" || fail "wait above the limit: '$err'"
 run "wait 999999999x\n" --root "$work"
 grep -q "usage: wait MS" <<<"$err" || fail "wait with a non-number: '$err'"
 
+# A NUL byte anywhere in a line is an error of that line, never skipped,
+# never a read before the line's start, never swallowing the next line.
+for input in 'telem 23 2147483647\n\0\n' '\0\n' 'wait 100\n\0wait 100\n' 'wait \0junk\nscreen\n' 'wait 100\0'; do
+  run "$input" --root "$work"
+  [ "$status" = 2 ] || fail "NUL in '$input': status $status"
+  grep -q "^error: line [12]: a NUL byte in the line$" <<<"$err" || fail "NUL in '$input': '$err'"
+done
+run 'wait \0junk\nscreen\n' --root "$work"
+[ -z "$out" ] || fail "the line after a NUL ran"
+
 # Stick mode 2: the throttle (Ch1) rests at -100 % once start-up is done.
 run "channels\n" --root "$work"
 [ "$status" = 0 ] || fail "channels first: status $status"

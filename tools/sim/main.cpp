@@ -11,6 +11,7 @@
 
 #include "platform/sim/sim.h"
 #include "tools/sim/runner.h"
+#include "tools/sim/script_reader.h"
 
 void sim_fail(const SimContext &ctx, const std::string &text)
 {
@@ -50,29 +51,9 @@ void sim_finish(int status)
 
 namespace {
 
-std::vector<std::string> split_words(const std::string &line)
+void run_line(SimContext &ctx, const std::string &line)
 {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && isspace(static_cast<unsigned char>(line[i])))
-            i++;
-        size_t start = i;
-        while (i < line.size() && !isspace(static_cast<unsigned char>(line[i])))
-            i++;
-        if (i > start)
-            words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
-
-void run_line(SimContext &ctx, std::string line)
-{
-    size_t hash = line.find('#');
-    // A lone '#' word would be the key named '#'; comments start a word.
-    if (hash != std::string::npos && (hash == 0 || isspace(static_cast<unsigned char>(line[hash - 1]))))
-        line.resize(hash);
-    std::vector<std::string> words = split_words(line);
+    std::vector<std::string> words = sim_split_words(line);
     if (words.empty())
         return;
     for (int i = 0; i < num_sim_commands; i++) {
@@ -128,15 +109,13 @@ int main(int argc, char **argv)
     if (root && chdir(root) != 0)
         sim_fail(ctx, std::string("cannot enter ") + root);
 
-    char buf[4096];
     std::string line;
-    while (fgets(buf, sizeof(buf), in)) {
-        line += buf;
-        if (line.back() != '\n' && !feof(in))
-            continue;
+    std::string error;
+    while (sim_read_line(in, line, error)) {
         ctx.line++;
+        if (!error.empty())
+            sim_fail(ctx, error);
         run_line(ctx, line);
-        line.clear();
     }
     if (!ctx.booted)
         SIM_Boot();
