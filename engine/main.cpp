@@ -38,6 +38,7 @@
 #include "config/model.h"
 #include "config/model_file.h"
 #include "config/tx.h"
+#include "config/tx_file.h"
 #include "display/lcd.h"
 #include "engine/autodimmer.h"
 #include "engine/battery.h"
