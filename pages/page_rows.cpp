@@ -48,6 +48,12 @@ const char *select_cb(GuiObj *, int8_t direction, void *data)
     return PAGE_RowText(row, value, tempstring);
 }
 
+const char *label_cb(GuiObj *, const void *data)
+{
+    const auto *objs = static_cast<const PageRowObjs *>(data);
+    return objs->row->label_text(objs->record);
+}
+
 void select_press_cb(GuiObj *obj, void *data)
 {
     auto *objs = static_cast<PageRowObjs *>(data);
@@ -139,8 +145,12 @@ int PAGE_CreateRow(PageRowObjs *objs, guiLabel *title, const PageRowLayout &layo
         }
         y++;
     }
-    GUI_CreateLabelBox(&objs->label, layout.label_x, y, layout.label_w, 1, &Display.Default, nullptr, nullptr,
-                       row->label);
+    if (row->label_text)
+        GUI_CreateLabelBox(&objs->label, layout.label_x, y, layout.label_w, 1, &Display.Default, label_cb,
+                           nullptr, objs);
+    else
+        GUI_CreateLabelBox(&objs->label, layout.label_x, y, layout.label_w, 1, &Display.Default, nullptr,
+                           nullptr, row->label);
     if (row->button) {
         GUI_CreateButtonPlateText(&objs->value.button, layout.value_x, y, layout.value_w, 1, &Display.Default,
                                   button_text, button_press_cb, objs);

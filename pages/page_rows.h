@@ -37,6 +37,10 @@ using PageRowSetFn = void (*)(void *record, int32_t value);
 using PageRowEnabledFn = bool (*)(const void *record);
 // Enter on the row's selector, or the press of its button.
 using PageRowPressFn = void (*)(GuiObj *obj, void *record);
+// The label's text when it depends on the record (one row shown over many
+// records, each its own label); built at each draw, into `tempstring` or a
+// constant.
+using PageRowLabelFn = const char *(*)(const void *record);
 
 constexpr size_t PAGE_ROW_TEXT = 24;
 
@@ -56,7 +60,8 @@ struct PageRow {
     PageRowSetFn set = nullptr;
     PageRowEnabledFn enabled = nullptr;
     PageRowChangedFn changed = nullptr;
-    PageRowPressFn press = nullptr;  // Enter on the selector, or the button's press
+    PageRowPressFn press = nullptr;       // Enter on the selector, or the button's press
+    PageRowLabelFn label_text = nullptr;  // in place of `label`
 };
 
 // A row field: `member` of `Record`, its kind checked against its width.

@@ -33,25 +33,12 @@ void show_placeholder(const char *title)
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Standard-mode setting and curve pages (pages/standard/): placeholders until their files come.
-void PAGE_ReverseInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_REVERSE));
-}
+// Standard-mode curve pages (pages/standard/): placeholders until their files come.
 void PAGE_DrExpInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_DREXP));
 }
 void PAGE_DrExpCurvesEvent() {}
-void PAGE_SubtrimInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_SUBTRIM));
-}
-void PAGE_TravelAdjInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TRAVELADJ));
-}
-void PAGE_TravelAdjExit() {}
 void PAGE_ThroCurvesInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_THROCURVES));
@@ -60,26 +47,6 @@ void PAGE_CurvesEvent() {}
 void PAGE_PitCurvesInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_PITCURVES));
-}
-void PAGE_ThroHoldInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_THROHOLD));
-}
-void PAGE_GyroSenseInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_GYROSENSE));
-}
-void PAGE_SwashInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_SWASH));
-}
-void PAGE_FailSafeInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_FAILSAFE));
-}
-void PAGE_SwitchAssignInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_SWITCHASSIGN));
 }
 
 // ---------------------------------------------------------------------------
@@ -103,21 +70,6 @@ void PAGE_VideoSetupInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_VIDEOCFG));
 }
-
-// ---------------------------------------------------------------------------
-// Timer and trim pages: placeholders until their files come.
-void PAGE_TimerInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TIMER));
-}
-void PAGE_TimerEvent() {}
-void PAGE_TimerExit() {}
-void PAGE_TrimInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TRIM));
-}
-void PAGE_TrimEvent() {}
-void PAGE_TrimExit() {}
 
 // ---------------------------------------------------------------------------
 // Telemetry and utility pages: placeholders until their files come.

@@ -7,9 +7,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/air/air.h"
 #include "platform/emu_state.h"
 #include "platform/fltk/devices.h"
 #include "platform/fltk/interrupt_timer.h"
@@ -166,6 +168,22 @@ void HOST_WaitForInterrupt()
     nanosleep(&ts, nullptr);
 }
 
+void HOST_DelayMicroseconds(uint32_t us)
+{
+    // The interrupt signal ends a sleep early (sleeps are never restarted),
+    // so sleep towards an absolute deadline until it is reached.
+    timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += us / 1000000;
+    until.tv_nsec += static_cast<long>(us % 1000000) * 1000;
+    if (until.tv_nsec >= 1000000000) {
+        until.tv_sec++;
+        until.tv_nsec -= 1000000000;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
 void HOST_BuildWindow()
 {
     catch_stop_signals();
@@ -178,13 +196,27 @@ void HOST_ScreenChanged()
     WINDOW_ScreenChanged();
 }
 
-// Nothing leaves the window's radio: the exchange echoes the byte sent.
-void HOST_RadioSelect(int) {}
-void HOST_RadioDeselect(int) {}
+// The window's radio talks to the air's chip models (the echo while no
+// receiver listens and no packet is queued).
+namespace {
+int selected_radio = -1;
+}  // namespace
+
+void HOST_RadioSelect(int module)
+{
+    selected_radio = module;
+    AIR_Select(module);
+}
+
+void HOST_RadioDeselect(int module)
+{
+    AIR_Deselect(module);
+    selected_radio = -1;
+}
 
 uint8_t HOST_RadioExchange(uint8_t sent)
 {
-    return sent;
+    return AIR_Exchange(selected_radio, sent);
 }
 
 uint8_t HOST_RadioRead3Wire()
@@ -192,7 +224,10 @@ uint8_t HOST_RadioRead3Wire()
     return 0;
 }
 
-void HOST_RadioPacket(int, unsigned, const uint8_t *, unsigned) {}
+void HOST_RadioPacket(int module, unsigned channel, const uint8_t *payload, unsigned len)
+{
+    AIR_Transmitted(module, channel, payload, len);
+}
 void HOST_PpmPulses(const volatile uint16_t *) {}
 // The USB joystick report goes to the desktop's virtual joystick; from the
 // interrupt it is only copied, the main loop sends it.

@@ -10,11 +10,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/model.h"
 #include "engine/inputs.h"
 #include "engine/mixer.h"
+#include "platform/air/air.h"
+#include "platform/clock.h"
 #include "platform/emu_state.h"
 #include "platform/fltk/devices.h"
 #include "platform/fltk/screenshot.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -41,6 +45,32 @@ unsigned events_handled;
 
 // The screenshot key; the transmitter's key map leaves the function keys free.
 constexpr int SCREENSHOT_KEY = FL_F + 12;
+// Turns the virtual receiver at the other end of the air on and off.
+constexpr int RECEIVER_KEY = FL_F + 9;
+constexpr int NUM_SERVO_FIELDS = 12;
+Fl_Output *servo_fields[NUM_SERVO_FIELDS];
+int shown_servos[NUM_SERVO_FIELDS];
+
+// The receiver's state is shared with the interrupt's radio code: it is
+// changed with the interrupt masked.
+void toggle_receiver()
+{
+    const bool on = AIR_GetReceiver() == AIR_RECEIVER_OFF;
+    HOST_MaskInterrupt();
+    const bool ok = AIR_SetReceiver(on ? AIR_RECEIVER_ON : AIR_RECEIVER_OFF, Model.protocol);
+    HOST_UnmaskInterrupt();
+    if (!ok) {
+        fprintf(stderr, "tavrolin-emu: no receiver for this model's protocol\n");
+        return;
+    }
+    fprintf(stderr, "tavrolin-emu: receiver %s\n", on ? "on" : "off");
+    for (Fl_Output *f : servo_fields) {
+        if (on)
+            f->show();
+        else
+            f->hide();
+    }
+}
 
 void save_screenshot()
 {
@@ -77,6 +107,10 @@ int mywin::handle(int event)
         redraw();
         if (Fl::event_key() == SCREENSHOT_KEY) {
             save_screenshot();
+            return 1;
+        }
+        if (Fl::event_key() == RECEIVER_KEY) {
+            toggle_receiver();
             return 1;
         }
         EMU_KeyDown(key_event());
@@ -125,6 +159,21 @@ void update_channels(void *)
         show_percent(input_fields[i], shown_inputs[i], CHAN_ReadInput(i + 1));
     for (int i = 0; i < NUM_CHANNEL_FIELDS; i++)
         show_percent(channel_fields[i], shown_channels[i], Channels[i]);
+    if (AIR_GetReceiver() == AIR_RECEIVER_OFF)
+        return;
+    int us[AIR_MAX_SERVOS];
+    HOST_MaskInterrupt();
+    const unsigned n = AIR_Servos(us, NUM_SERVO_FIELDS, CLOCK_getms());
+    HOST_UnmaskInterrupt();
+    for (int i = 0; i < NUM_SERVO_FIELDS; i++) {
+        const int value = i < static_cast<int>(n) ? us[i] : 0;
+        if (value == shown_servos[i])
+            continue;
+        shown_servos[i] = value;
+        char text[16];
+        snprintf(text, sizeof(text), value ? "%d" : "-", value);
+        servo_fields[i]->value(text);
+    }
 }
 
 void close_window(Fl_Widget *, void *)
@@ -158,6 +207,15 @@ void WINDOW_Build()
             snprintf(label, sizeof(label), "Ch%d", r + 1 + 4 * c);
             channel_fields[r + 4 * c] = make_field(columns[c], 276 + 20 * r, 50, label);
         }
+    }
+    // The receiver's servo outputs in µs, below the screen, while it is on.
+    for (int i = 0; i < NUM_SERVO_FIELDS; i++) {
+        char label[8];
+        snprintf(label, sizeof(label), "R%d", i + 1);
+        servo_fields[i] =
+            make_field(20 + 48 * (i % 6), IMAGE_YPOS + LCD_HEIGHT + 12 + 20 * (i / 6), 28, label);
+        servo_fields[i]->hide();
+        shown_servos[i] = -1;
     }
     main_window->end();
     main_window->show();

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/main.h"
+#include "platform/air/air.h"
 #include "platform/host.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sound_capture.h"
@@ -224,6 +225,10 @@ void HOST_WaitForInterrupt()
         SIM_Step();
 }
 
+// Virtual time moves only by the runner's steps: a chip's settling time
+// passes at once.
+void HOST_DelayMicroseconds(uint32_t) {}
+
 void HOST_BuildWindow()
 {
     for (int i = 0; i < num_held_at_boot; i++)
@@ -251,6 +256,7 @@ void SIM_Reset(uint32_t start)
     mask_depth = 0;
     interrupts = 0;
     SIM_SoundReset();
+    AIR_Reset();
 }
 
 void SIM_Step()

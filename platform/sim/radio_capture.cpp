@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/air/air.h"
 #include "platform/host.h"
 #include "platform/sim/sim.h"
 #include "protocol/protocol.h"
@@ -104,12 +105,16 @@ void HOST_RadioSelect(int module)
     selected_module = module;
     if (chip_model && chip_model->select)
         chip_model->select(module);
+    else if (!chip_model)
+        AIR_Select(module);
 }
 
 void HOST_RadioDeselect(int module)
 {
     if (chip_model && chip_model->deselect)
         chip_model->deselect(module);
+    else if (!chip_model)
+        AIR_Deselect(module);
     if (frame_open)
         spi.commit(open_frame);
     frame_open = false;
@@ -125,9 +130,9 @@ uint8_t HOST_RadioExchange(uint8_t sent)
         // A byte outside any frame is a frame of its own.
         spi.commit({SIM_Elapsed(), SIM_NO_MODULE, SIM_AIR_PACKET, 0, spi.byte_head - 1, 1});
     }
-    if (chip_model && chip_model->exchange)
-        return chip_model->exchange(selected_module, sent);
-    return sent;
+    if (chip_model)
+        return chip_model->exchange ? chip_model->exchange(selected_module, sent) : sent;
+    return AIR_Exchange(selected_module, sent);
 }
 
 uint8_t HOST_RadioRead3Wire()
@@ -144,6 +149,7 @@ void HOST_RadioPacket(int module, unsigned channel, const uint8_t *payload, unsi
         air.put_byte(payload[i]);
     air.commit({SIM_Elapsed(), static_cast<int8_t>(module), SIM_AIR_PACKET, static_cast<uint8_t>(channel),
                 start, len});
+    AIR_Transmitted(module, channel, payload, len);
 }
 
 void HOST_PpmPulses(const volatile uint16_t *pulses)

@@ -9,6 +9,7 @@
 #include "platform/sim/sim.h"
 #include "platform/sim/sound_capture.h"
 #include "tools/sim/radio_commands.h"
+#include "tools/sim/receiver_commands.h"
 #include "tools/sim/runner.h"
 #include "tools/sim/screen_commands.h"
 #include "tools/sim/stats_command.h"
@@ -242,5 +243,7 @@ const SimCommand sim_commands[] = {
     {"inputs", cmd_inputs}, {"channels", cmd_channels}, {"power", cmd_power}, {"close", cmd_close},
     {"quit", cmd_quit},     {"screen", cmd_screen},     {"png", cmd_png},     {"spi", cmd_spi},
     {"air", cmd_air},       {"sound", cmd_sound},       {"telem", cmd_telem}, {"stats", cmd_stats},
+    {"rx", cmd_rx},         {"receiver", cmd_receiver}, {"servo", cmd_servo}, {"sensor", cmd_sensor},
+    {"loss", cmd_loss},
 };
 const int num_sim_commands = static_cast<int>(std::size(sim_commands));

@@ -1,0 +1,127 @@
+// The other end of the air, on the host side of the radio seam: a model of
+// each radio chip that answers the firmware's SPI exchanges, packets queued
+// by hand for the chips to receive, and a virtual receiver that listens to
+// what the transmitter sends, drives its servo outputs and answers with
+// telemetry of its own.
+//
+// With the receiver off, a chip answers every exchange with the byte sent
+// (the echo of a chip that is not there), except the reads that deliver a
+// queued packet: so nothing the firmware does changes until a packet is
+// queued. With the receiver on, the chip answers as the chip would: the
+// registers the drivers read back, transmit-done after a send, receive
+// status, length and payload of the receiver's replies.
+//
+// The chip side (AIR_Select .. AIR_Transmitted) runs where the firmware's
+// radio code runs, the interrupt included: it never allocates, locks or
+// prints. The control side is called between firmware steps (the runner)
+// or from the main thread while the firmware is parked.
+//
+// How to write a chip model: a file platform/air/<chip>_model.cpp with a
+// constexpr AirChipOps (select, exchange, deselect, transmitted) over a
+// file-local state record; it reads a queued packet with AIR_PeekRx and
+// drops it with AIR_PopRx, and asks the receiver for a reply with
+// AIR_ReceiverReply when the firmware starts receiving. A chip reset (the
+// platform's reset stub) is seen as AIR_ResetChip.
+//
+// How to write a receiver: a file platform/air/receiver_<protocol>.cpp
+// with an AirReceiverOps for the protocol ids it serves, decoding the
+// packets with its own knowledge of the format (never the transmitter's
+// code) into the servo outputs, completing the bind exchange where the
+// protocol has one, and building its telemetry replies from the sensors.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Chip side, called by the backend's radio seam.
+
+void AIR_Select(int module);
+void AIR_Deselect(int module);
+// The byte the selected chip answers to `sent`.
+uint8_t AIR_Exchange(int module, uint8_t sent);
+// A packet handed to the chip for transmission on rf channel `channel`.
+void AIR_Transmitted(int module, unsigned channel, const uint8_t *payload, unsigned len);
+// The chip's reset line was pulsed.
+void AIR_ResetChip(int module);
+
+// ---------------------------------------------------------------------------
+// Packets for the chips to receive
+
+constexpr unsigned AIR_RX_QUEUE = 8;   // packets waiting per chip
+constexpr unsigned AIR_RX_BYTES = 64;  // bytes of one packet
+
+// Queues a packet that chip `module` delivers at its next receive; false
+// when the queue is full or the packet too long.
+bool AIR_QueueRx(int module, const uint8_t *bytes, unsigned len);
+// The oldest queued packet of `module` (null when none) and dropping it.
+const uint8_t *AIR_PeekRx(int module, unsigned *len);
+void AIR_PopRx(int module);
+// Forgets every queued packet, the receiver and the chips' states.
+void AIR_Reset();
+
+// ---------------------------------------------------------------------------
+// The virtual receiver
+
+enum AirReceiverMode : uint8_t { AIR_RECEIVER_OFF, AIR_RECEIVER_ON, AIR_RECEIVER_BIND };
+
+constexpr unsigned AIR_MAX_SERVOS = 16;
+constexpr int AIR_SERVO_CENTRE_US = 1500;
+constexpr int AIR_SERVO_SPAN_US = 500;  // ±100 % of the channel scale
+
+// Turns the receiver of `protocol` on (bound to this transmitter), on and
+// waiting to bind, or off. False when no receiver serves that protocol.
+bool AIR_SetReceiver(AirReceiverMode mode, unsigned protocol);
+AirReceiverMode AIR_GetReceiver();
+// Whether the receiver has bound (in bind mode: completed the exchange).
+bool AIR_ReceiverBound();
+// The receiver's servo outputs at `now_ms`: how many it drives, each in µs
+// (AIR_SERVO_CENTRE_US ± AIR_SERVO_SPAN_US for ±100 %), the failsafe once
+// packets have stopped for the receiver's failsafe time (a few of the
+// protocol's frames). 0 while nothing was received.
+unsigned AIR_Servos(int *us, unsigned max, uint32_t now_ms);
+// A value the receiver reports, by the telemetry id of the protocol's
+// layout, in the units the telemetry values use. False for an id the
+// receiver does not report.
+bool AIR_SetSensor(unsigned id, int32_t value);
+// Packets the receiver misses, in percent, from its own seeded generator.
+void AIR_SetLoss(unsigned percent);
+// Packets heard, decoded and missed so far.
+struct AirReceiverStats {
+    uint32_t heard, decoded, lost;
+};
+AirReceiverStats AIR_GetReceiverStats();
+
+// ---------------------------------------------------------------------------
+// Between the chip models and the receivers
+
+// The chip state a receiver checks a packet against: what a receiver's own
+// chip would have to match to hear it.
+struct AirLink {
+    int module;
+    unsigned channel;
+    uint16_t crc_seed;   // CYRF6936
+    const uint8_t *sop;  // CYRF6936: the start-of-packet code (8 bytes)
+};
+
+struct AirReceiverOps {
+    unsigned protocol_first, protocol_last;
+    uint32_t failsafe_ms;  // without a packet this long, the failsafe
+    void (*start)(AirReceiverMode mode, unsigned protocol);
+    // A packet sent; returns true when the receiver decoded it.
+    bool (*heard)(const AirLink &link, const uint8_t *payload, unsigned len, uint32_t now_ms);
+    // A packet sent that the receiver missed (the loss figure).
+    void (*missed)();
+    // The firmware listens on `module`: the reply to queue, if any (into
+    // `reply`, at most AIR_RX_BYTES), its length or 0.
+    unsigned (*reply)(int module, uint8_t *reply);
+    bool (*set_sensor)(unsigned id, int32_t value);
+};
+
+// The chip models ask for the receiver's reply when the firmware starts
+// receiving; it is queued like a packet given by hand.
+void AIR_ReceiverListens(int module);
+// Servo outputs stored by a receiver, on the ±10000 channel scale.
+void AIR_StoreServos(const int32_t *values, unsigned count, uint32_t now_ms);
+// Outputs the receiver holds when packets stop (none: hold the last).
+void AIR_StoreFailsafe(const int32_t *values, unsigned count);
+void AIR_ReceiverBinds();

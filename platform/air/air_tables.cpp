@@ -1,0 +1,34 @@
+// Which chip has a model and which protocol a receiver.
+#include <iterator>
+
+#include "platform/air/chip_models.h"
+#include "platform/air/receivers.h"
+#include "platform/clock.h"
+#include "protocol/protocol.h"
+
+const AirChipOps *const AIR_CHIP_MODELS[MODULE_NONE] = {
+    &AIR_CYRF6936_MODEL,  // MODULE_CYRF6936
+    nullptr,              // A7105: the echo
+    nullptr,              // CC2500: the echo
+    nullptr,              // NRF24L01: the echo
+    nullptr,              // the multi-module switch
+};
+static_assert(MODULE_CYRF6936 == 0 && MODULE_MULTIMOD == 4 && MODULE_NONE == 5);
+
+namespace {
+const AirReceiverOps *const receivers[] = {&AIR_DSM_RECEIVER};
+}  // namespace
+
+const AirReceiverOps *AIR_FindReceiver(unsigned protocol)
+{
+    for (const AirReceiverOps *r : receivers) {
+        if (protocol >= r->protocol_first && protocol <= r->protocol_last)
+            return r;
+    }
+    return nullptr;
+}
+
+uint32_t AIR_Now()
+{
+    return CLOCK_getms();
+}

@@ -1,0 +1,11 @@
+// The virtual receivers, one per protocol family with a receive path.
+#pragma once
+#include "platform/air/air.h"
+
+// A decoded slot that carries no value (keeps the servo where it is).
+constexpr int32_t AIR_NO_VALUE = INT32_MIN;
+
+extern const AirReceiverOps AIR_DSM_RECEIVER;
+
+// The receiver serving `protocol`, or null.
+const AirReceiverOps *AIR_FindReceiver(unsigned protocol);
