@@ -25,14 +25,6 @@ constexpr uint16_t BIND_PACKETS = 3;
 constexpr uint8_t BIND_CHANNEL = 1;
 constexpr uint32_t ID_MODULUS = 999999;
 
-enum : uint8_t {
-    REG_PLL_I = 0x0F,
-    REG_IF_CALIB_I = 0x22,
-    REG_VCO_CURRENT_CALIB = 0x24,
-    REG_VCO_SINGLE_CALIB_I = 0x25,
-    REG_VCO_SINGLE_CALIB_II = 0x26,
-};
-
 constexpr uint8_t SKIP = 0xFF;
 constexpr uint8_t A7105_regs[] = {
     SKIP, 0x42, 0x00, 0x14, 0x00, SKIP, SKIP, 0x00, 0x00, 0x00, 0x00, 0x01, 0x21, 0x05, 0x00, 0x50,  //
@@ -109,17 +101,17 @@ bool flysky_init()
     A7105_Strobe(A7105_STANDBY);
 
     A7105_WriteReg(A7105_REG_CALIBRATION, 0x01);  // IF filter
-    if (!wait_calibration() || (A7105_ReadReg(REG_IF_CALIB_I) & 0x10))
+    if (!wait_calibration() || (A7105_ReadReg(A7105_REG_IF_CALIB_I) & 0x10))
         return false;
-    A7105_WriteReg(REG_VCO_CURRENT_CALIB, 0x13);
-    A7105_WriteReg(REG_VCO_SINGLE_CALIB_II, 0x3B);
+    A7105_WriteReg(A7105_REG_VCO_CURRENT_CALIB, 0x13);
+    A7105_WriteReg(A7105_REG_VCO_SINGLE_CALIB_II, 0x3B);
     for (uint8_t channel : {0x00, 0xA0}) {  // VCO at both ends of the band
-        A7105_WriteReg(REG_PLL_I, channel);
+        A7105_WriteReg(A7105_REG_PLL_I, channel);
         A7105_WriteReg(A7105_REG_CALIBRATION, 0x02);
-        if (!wait_calibration() || (A7105_ReadReg(REG_VCO_SINGLE_CALIB_I) & 0x08))
+        if (!wait_calibration() || (A7105_ReadReg(A7105_REG_VCO_SINGLE_CALIB_I) & 0x08))
             return false;
     }
-    A7105_WriteReg(REG_VCO_SINGLE_CALIB_I, 0x08);
+    A7105_WriteReg(A7105_REG_VCO_SINGLE_CALIB_I, 0x08);
     A7105_SetTxRxMode(TX_EN);
     A7105_SetPower(Model.tx_power);
     A7105_Strobe(A7105_STANDBY);

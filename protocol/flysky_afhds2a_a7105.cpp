@@ -33,14 +33,6 @@ constexpr uint16_t TX_DELAY = 1700;  // from a transmission to the switch to rec
 constexpr uint16_t RX_DELAY = 2150;  // listening before the next transmission
 constexpr uint16_t IDLE_DELAY = TX_DELAY + RX_DELAY;
 
-enum : uint8_t {
-    REG_MODE = 0x00,
-    REG_PLL_I = 0x0F,
-    REG_IF_CALIB_I = 0x22,
-    REG_VCO_CURRENT_CALIB = 0x24,
-    REG_VCO_SINGLE_CALIB_I = 0x25,
-    REG_VCO_SINGLE_CALIB_II = 0x26,
-};
 constexpr uint8_t MODE_REPLY_WAITING = 0x1B;
 constexpr uint8_t MODE_RX_ERRORS = 0x60;  // CRC error, and no packet received
 
@@ -122,17 +114,18 @@ bool afhds2a_init()
     A7105_SetTxRxMode(TX_EN);
 
     A7105_WriteReg(A7105_REG_CALIBRATION, 0x01);  // IF filter
-    if (!A7105_WaitCalibration(A7105Timeout::AtLimit) || (A7105_ReadReg(REG_IF_CALIB_I) & 0x10))
+    if (!A7105_WaitCalibration(A7105Timeout::AtLimit) || (A7105_ReadReg(A7105_REG_IF_CALIB_I) & 0x10))
         return false;
-    A7105_WriteReg(REG_VCO_CURRENT_CALIB, 0x13);
-    A7105_WriteReg(REG_VCO_SINGLE_CALIB_II, 0x3B);
+    A7105_WriteReg(A7105_REG_VCO_CURRENT_CALIB, 0x13);
+    A7105_WriteReg(A7105_REG_VCO_SINGLE_CALIB_II, 0x3B);
     for (uint8_t channel : {0x00, 0xA0}) {  // VCO at both ends of the band
-        A7105_WriteReg(REG_PLL_I, channel);
+        A7105_WriteReg(A7105_REG_PLL_I, channel);
         A7105_WriteReg(A7105_REG_CALIBRATION, 0x02);
-        if (!A7105_WaitCalibration(A7105Timeout::AtLimit) || (A7105_ReadReg(REG_VCO_SINGLE_CALIB_I) & 0x08))
+        if (!A7105_WaitCalibration(A7105Timeout::AtLimit) ||
+            (A7105_ReadReg(A7105_REG_VCO_SINGLE_CALIB_I) & 0x08))
             return false;
     }
-    A7105_WriteReg(REG_VCO_SINGLE_CALIB_I, 0x0A);
+    A7105_WriteReg(A7105_REG_VCO_SINGLE_CALIB_I, 0x0A);
     A7105_SetTxRxMode(TX_EN);
     st.tx_power = Model.tx_power;
     A7105_SetPower(st.tx_power);
@@ -279,7 +272,7 @@ void start_receive()
 // A bind reply of the receiver: its id, kept in the options.
 void check_bind_reply()
 {
-    if (A7105_ReadReg(REG_MODE) != MODE_REPLY_WAITING)
+    if (A7105_ReadReg(A7105_REG_MODE) != MODE_REPLY_WAITING)
         return;
     A7105_ReadData(st.packet, AFHDS2A_RX_LEN);
     const uint8_t *p = st.packet;
@@ -295,7 +288,7 @@ void check_bind_reply()
 
 void check_telemetry()
 {
-    if (A7105_ReadReg(REG_MODE) & MODE_RX_ERRORS)
+    if (A7105_ReadReg(A7105_REG_MODE) & MODE_RX_ERRORS)
         return;
     A7105_ReadData(st.packet, 1);
     if (st.packet[0] != TYPE_TELEMETRY && st.packet[0] != TYPE_TELEMETRY_EXT)

@@ -28,7 +28,6 @@ constexpr int16_t DEFAULT_VTX_MHZ = 5885;
 
 constexpr uint8_t STATE_DATA = 8, STATE_LAST_DATA = 12, SENDING = 0x80;
 constexpr uint8_t RF_SENT = 0xD0, RF_RECEIVING = 0xC0;
-constexpr uint8_t REG_MODE = 0x00, REG_CHANNEL = 0x0F, REG_CODE = 0x1F;
 constexpr uint8_t MODE_BUSY = 0x01;
 // Reads of a calibration register before it counts as timed out even if the
 // clock stands still, and chip set-ups tried before the start goes on with a
@@ -122,21 +121,22 @@ bool hubsan_init()
     CLOCK_ResetWatchdog();
     if (!A7105_WaitCalibration(A7105Timeout::PastLimit))
         return false;
-    const uint8_t if_status = A7105_ReadReg(0x22);
-    A7105_ReadReg(0x24);
+    const uint8_t if_status = A7105_ReadReg(A7105_REG_IF_CALIB_I);
+    A7105_ReadReg(A7105_REG_VCO_CURRENT_CALIB);
     if (if_status & 0x10)
         return false;
 
-    A7105_WriteReg(REG_CHANNEL, 0x00);
+    A7105_WriteReg(A7105_REG_PLL_I, 0x00);
     A7105_WriteReg(A7105_REG_CALIBRATION, 0x02);  // VCO, low channel
-    if (!A7105_WaitCalibration(A7105Timeout::PastLimit) || (A7105_ReadReg(0x25) & 0x08))
+    if (!A7105_WaitCalibration(A7105Timeout::PastLimit) ||
+        (A7105_ReadReg(A7105_REG_VCO_SINGLE_CALIB_I) & 0x08))
         return false;
 
-    A7105_WriteReg(REG_CHANNEL, 0xA0);
+    A7105_WriteReg(A7105_REG_PLL_I, 0xA0);
     A7105_WriteReg(A7105_REG_CALIBRATION, 0x02);  // VCO, high channel
     if (!A7105_WaitCalibration(A7105Timeout::PastLimit))
         return false;
-    A7105_ReadReg(0x25);
+    A7105_ReadReg(A7105_REG_VCO_SINGLE_CALIB_I);
 
     A7105_SetTxRxMode(TX_EN);
     A7105_SetPower(Model.tx_power);
@@ -149,7 +149,7 @@ bool hubsan_init()
 void finish_binding()
 {
     st.state = STATE_DATA;
-    A7105_WriteReg(REG_CODE, 0x0F);
+    A7105_WriteReg(A7105_REG_CODE, 0x0F);
     PROTOCOL_SetBindState(0);
 }
 
@@ -270,7 +270,7 @@ void update_telemetry()
 bool wait_idle(int reads)
 {
     for (int i = 0; i < reads; i++) {
-        if (!(A7105_ReadReg(REG_MODE) & MODE_BUSY))
+        if (!(A7105_ReadReg(A7105_REG_MODE) & MODE_BUSY))
             return true;
     }
     return false;
@@ -355,7 +355,7 @@ uint16_t hubsan_cb()
     case 3:
     case 5:
         A7105_SetTxRxMode(TX_EN);
-        if (A7105_ReadReg(REG_MODE) & MODE_BUSY) {
+        if (A7105_ReadReg(A7105_REG_MODE) & MODE_BUSY) {
             st.state = 0;
             return 4500;
         }
@@ -370,7 +370,7 @@ uint16_t hubsan_cb()
         // The receiver's confirmation: a packet received in this window
         // whose byte 1 is 9.
         A7105_SetTxRxMode(TX_EN);
-        if (!(A7105_ReadReg(REG_MODE) & MODE_BUSY))
+        if (!(A7105_ReadReg(A7105_REG_MODE) & MODE_BUSY))
             A7105_ReadData(st.packet, sizeof st.packet);
         if (st.packet[1] == 9 && st.id_data == ID_NORMAL) {
             finish_binding();
@@ -401,7 +401,7 @@ void initialize(bool bind)
     if (!bind && !is_format(FORMAT_H107)) {
         st.state = STATE_DATA;
         A7105_WriteID(st.sessionid);
-        A7105_WriteReg(REG_CODE, 0x0F);
+        A7105_WriteReg(A7105_REG_CODE, 0x0F);
         PROTOCOL_SetBindState(0);
     } else {
         PROTOCOL_SetBindState(-1);  // open until the handshake ends

@@ -55,10 +55,10 @@ bool calibrate(uint32_t chip_id)
     if (!A7105_WaitCalibration(A7105Timeout::PastLimit))
         return false;
     A7105_Strobe(A7105_STANDBY);
-    if (A7105_ReadReg(0x22) & 0x10)
+    if (A7105_ReadReg(A7105_REG_IF_CALIB_I) & 0x10)
         return false;
-    A7105_WriteReg(0x24, 0x13);
-    A7105_WriteReg(0x25, 0x09);
+    A7105_WriteReg(A7105_REG_VCO_CURRENT_CALIB, 0x13);
+    A7105_WriteReg(A7105_REG_VCO_SINGLE_CALIB_I, 0x09);
     return true;
 }
 

@@ -21,9 +21,19 @@ enum A7105_State : uint8_t {
     A7105_RST_RDPTR = 0xF0,
 };
 
-// The calibration control register: a module writes the calibrations to
-// run, the chip clears their bits when done.
-inline constexpr uint8_t A7105_REG_CALIBRATION = 0x02;
+// The registers the modules name. The calibration control register: a
+// module writes the calibrations to run, the chip clears their bits when
+// done.
+enum A7105_Register : uint8_t {
+    A7105_REG_MODE = 0x00,
+    A7105_REG_CALIBRATION = 0x02,
+    A7105_REG_PLL_I = 0x0F,  // the channel
+    A7105_REG_CODE = 0x1F,
+    A7105_REG_IF_CALIB_I = 0x22,
+    A7105_REG_VCO_CURRENT_CALIB = 0x24,
+    A7105_REG_VCO_SINGLE_CALIB_I = 0x25,
+    A7105_REG_VCO_SINGLE_CALIB_II = 0x26,
+};
 inline constexpr uint32_t A7105_CALIBRATION_MS = 500;
 // When a calibration that has not ended counts as timed out.
 enum class A7105Timeout : uint8_t {
