@@ -88,6 +88,13 @@ GuiObj *GUI_Obj(T *record)
     static_assert(GUI_IsWidgetRecord<T>());
     return record ? &record->header : nullptr;
 }
+// The record of an object of a known kind.
+template <typename T>
+T *GUI_Record(GuiObj *obj)
+{
+    static_assert(GUI_IsWidgetRecord<T>());
+    return reinterpret_cast<T *>(obj);
+}
 
 // ---------------------------------------------------------------------------
 // Shared pieces of the widget records

@@ -21,13 +21,6 @@ void GUI_ClearRecord(T *record)
     GUI_UnlinkObj(&record->header);
     *record = T{};
 }
-// The record of an object of a known kind.
-template <typename T>
-T *GUI_Record(GuiObj *obj)
-{
-    static_assert(GUI_IsWidgetRecord<T>());
-    return reinterpret_cast<T *>(obj);
-}
 
 // The maps of the button types: type 0 has no file and is 1 x 1 cell.
 extern const ImageMap image_map[NUM_BUTTON_TYPES];

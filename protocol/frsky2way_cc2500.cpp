@@ -5,6 +5,7 @@
 #include "config/model.h"
 #include "engine/mixer.h"
 #include "platform/clock.h"
+#include "platform/stubs.h"
 #include "protocol/chips/cc2500.h"
 #include "protocol/frsky_cc2500.h"
 #include "protocol/modules.h"
@@ -169,9 +170,11 @@ void build_data_packet()
 
 void receive_telemetry()
 {
-    // The desktop has no receiver: the next test packet is parsed as well.
-    FRSKY_ReceiveTelemetry(st.rx, FRSKY2WAY_RX_MAX, FRSKY2WAY_ParseTelemetry,
-                           FRSKY2WAY_TelemTest[st.telem_idx].data(), FRSKY2WAY_TELEM_TEST_LEN, st.fixed_id);
+    // Without a receiver on the air, the next test packet is parsed as well.
+    if (!FRSKY_ReceiveTelemetry(st.rx, FRSKY2WAY_RX_MAX, FRSKY2WAY_ParseTelemetry,
+                                FRSKY2WAY_TelemTest[st.telem_idx].data(), FRSKY2WAY_TELEM_TEST_LEN,
+                                st.fixed_id))
+        return;
     st.telem_idx = static_cast<uint8_t>((st.telem_idx + 1) % FRSKY2WAY_TELEM_TEST_COUNT);
 }
 

@@ -1,5 +1,6 @@
 #include "protocol/frsky_cc2500.h"
 
+#include "platform/stubs.h"
 #include "protocol/chips/cc2500.h"
 #include "protocol/modules.h"
 
@@ -38,7 +39,7 @@ void FRSKY_ApplyFrequencyOptions(FrskyTrims *trims, int fine_slot, int coarse_sl
         CC2500_WriteReg(REG_FREQ_COARSE, static_cast<uint8_t>(coarse + coarse_offset));
 }
 
-void FRSKY_ReceiveTelemetry(uint8_t *rx, unsigned max_len, void (*parse)(const uint8_t *packet, unsigned len),
+bool FRSKY_ReceiveTelemetry(uint8_t *rx, unsigned max_len, void (*parse)(const uint8_t *packet, unsigned len),
                             const uint8_t *test, unsigned test_len, uint16_t fixed_id)
 {
     const unsigned len = CC2500_ReadReg(REG_RX_BYTES);
@@ -46,9 +47,12 @@ void FRSKY_ReceiveTelemetry(uint8_t *rx, unsigned max_len, void (*parse)(const u
         CC2500_ReadData(rx, static_cast<uint8_t>(len));
         parse(rx, len);
     }
+    if (SPI_ProtoReceiverAnswers())
+        return false;
     for (unsigned i = 0; i < test_len; i++)
         rx[i] = test[i];
     rx[1] = static_cast<uint8_t>(fixed_id);
     rx[2] = static_cast<uint8_t>(fixed_id >> 8);
     parse(rx, test_len);
+    return true;
 }

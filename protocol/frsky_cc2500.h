@@ -36,8 +36,9 @@ void FRSKY_WriteSetup(const FrskyRegInit (&table)[N], FrskyTrims trims, int coar
 // to 0x0F.
 void FRSKY_ApplyFrequencyOptions(FrskyTrims *trims, int fine_slot, int coarse_slot, int coarse_offset);
 // Reads a received packet into `rx` when the chip's byte count is 1 to
-// `max_len` and parses it; then, as the desktop has no receiver, copies the
-// replayed packet `test` (`test_len` bytes) into `rx` with the transmitter
-// id in bytes 1 and 2 and parses that too.
-void FRSKY_ReceiveTelemetry(uint8_t *rx, unsigned max_len, void (*parse)(const uint8_t *packet, unsigned len),
+// `max_len` and parses it; then, unless a receiver answers on the air,
+// copies the replayed packet `test` (`test_len` bytes) into `rx` with the
+// transmitter id in bytes 1 and 2 and parses that too. True when the
+// replayed packet was used (the module moves on to its next one).
+bool FRSKY_ReceiveTelemetry(uint8_t *rx, unsigned max_len, void (*parse)(const uint8_t *packet, unsigned len),
                             const uint8_t *test, unsigned test_len, uint16_t fixed_id);

@@ -302,10 +302,11 @@ void frskyX_data_frame()
 
 void receive_telemetry()
 {
-    // The chip's count is only believed as far as the buffer reaches. The
-    // desktop has no receiver: the next test packet is replayed as well.
-    FRSKY_ReceiveTelemetry(st.rx, sizeof st.rx, FRSKYX_CheckTelemetry, FRSKYX_TelemTest[st.telem_idx].data(),
-                           FRSKYX_TELEM_LEN, st.fixed_id);
+    // The chip's count is only believed as far as the buffer reaches. Without
+    // a receiver on the air, the next test packet is replayed as well.
+    if (!FRSKY_ReceiveTelemetry(st.rx, sizeof st.rx, FRSKYX_CheckTelemetry,
+                                FRSKYX_TelemTest[st.telem_idx].data(), FRSKYX_TELEM_LEN, st.fixed_id))
+        return;
     st.telem_idx = static_cast<uint8_t>((st.telem_idx + 1) % FRSKYX_TELEM_TEST_COUNT);
 }
 

@@ -101,6 +101,7 @@ struct AirLink {
     unsigned channel;
     uint16_t crc_seed;   // CYRF6936
     const uint8_t *sop;  // CYRF6936: the start-of-packet code (8 bytes)
+    uint8_t address;     // CC2500: the byte its address filter takes
 };
 
 struct AirReceiverOps {

@@ -9,14 +9,14 @@
 const AirChipOps *const AIR_CHIP_MODELS[MODULE_NONE] = {
     &AIR_CYRF6936_MODEL,  // MODULE_CYRF6936
     nullptr,              // A7105: the echo
-    nullptr,              // CC2500: the echo
+    &AIR_CC2500_MODEL,    // MODULE_CC2500
     nullptr,              // NRF24L01: the echo
     nullptr,              // the multi-module switch
 };
 static_assert(MODULE_CYRF6936 == 0 && MODULE_MULTIMOD == 4 && MODULE_NONE == 5);
 
 namespace {
-const AirReceiverOps *const receivers[] = {&AIR_DSM_RECEIVER};
+const AirReceiverOps *const receivers[] = {&AIR_DSM_RECEIVER, &AIR_FRSKY2WAY_RECEIVER, &AIR_FRSKYX_RECEIVER};
 }  // namespace
 
 const AirReceiverOps *AIR_FindReceiver(unsigned protocol)
