@@ -85,13 +85,13 @@ int32_t ahead_of(uint32_t ms, int64_t now_ns, int64_t *at_ns)
 
 bool set_timer(TimerId id, int64_t at_ns, uint32_t repeat_ms)
 {
-    itimerspec spec = {};
-    spec.it_interval.tv_nsec = repeat_ms * 1000000;
-    spec.it_value.tv_sec = at_ns / 1000000000;
-    spec.it_value.tv_nsec = at_ns % 1000000000;
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-        spec.it_value.tv_nsec = 1;  // zero would disarm the timer
-    return timer_settime(timers[id], TIMER_ABSTIME, &spec, nullptr) == 0;
+    itimerspec expiry = {};
+    expiry.it_interval.tv_nsec = repeat_ms * 1000000;
+    expiry.it_value.tv_sec = at_ns / 1000000000;
+    expiry.it_value.tv_nsec = at_ns % 1000000000;
+    if (expiry.it_value.tv_sec == 0 && expiry.it_value.tv_nsec == 0)
+        expiry.it_value.tv_nsec = 1;  // zero would disarm the timer
+    return timer_settime(timers[id], TIMER_ABSTIME, &expiry, nullptr) == 0;
 }
 
 bool on_grid(uint32_t ms)
