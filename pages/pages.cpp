@@ -17,7 +17,6 @@
 #include "platform/printf.h"
 #include "protocol/protocol.h"
 
-char tempstring[416];
 GuiObjects gui_objs;
 PageMemory pagemem;
 const char TavrolinVersion[] = "emu_koraxt5-QS-v5.0.0-2019-08-26";

@@ -91,13 +91,13 @@ void ITIMER_Arm(uint32_t due_ms)
     int32_t ahead = static_cast<int32_t>(due_ms - static_cast<uint32_t>(now_ms));
     // The millisecond count reaches due_ms at the start of that millisecond.
     int64_t at_ns = ahead <= 0 ? now_ns : (now_ms + ahead) * 1000000;
-    itimerspec spec = {};
-    spec.it_interval.tv_nsec = REPEAT_MS * 1000000;
-    spec.it_value.tv_sec = at_ns / 1000000000;
-    spec.it_value.tv_nsec = at_ns % 1000000000;
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-        spec.it_value.tv_nsec = 1;  // zero would disarm the timer
-    if (timer_settime(timer, TIMER_ABSTIME, &spec, nullptr) == 0) {
+    itimerspec expiry = {};
+    expiry.it_interval.tv_nsec = REPEAT_MS * 1000000;
+    expiry.it_value.tv_sec = at_ns / 1000000000;
+    expiry.it_value.tv_nsec = at_ns % 1000000000;
+    if (expiry.it_value.tv_sec == 0 && expiry.it_value.tv_nsec == 0)
+        expiry.it_value.tv_nsec = 1;  // zero would disarm the timer
+    if (timer_settime(timer, TIMER_ABSTIME, &expiry, nullptr) == 0) {
         next_expiry = ahead <= 0 ? static_cast<uint32_t>(now_ms) : due_ms;
         next_expiry_known = ahead > 0;
     }
