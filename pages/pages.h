@@ -53,7 +53,7 @@
 #include <cstdint>
 
 #include "engine/buttons.h"
-#include "pages/page_text.h"
+#include "engine/misc.h"  // tempstring
 
 struct GuiObj;
 struct Limit;

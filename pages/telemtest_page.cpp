@@ -157,7 +157,7 @@ constexpr size_t MAX_ENTRIES = std::max(
 constexpr size_t MAX_HEADINGS = 3;
 
 // The lines row `row` takes: as many as its entries use, so that the GPS
-// screen's last row (the time, two lines) fits below the two of four.
+// screen's time (a row of two lines) fits below its two rows of four.
 constexpr int row_lines(const MonitorScreen &s, int row)
 {
     int lines = 1;
