@@ -11,6 +11,7 @@
 #include "config/model.h"
 #include "config/model_file.h"
 #include "config/tx.h"
+#include "config/tx_file.h"
 #include "display/lcd.h"
 #include "engine/misc.h"
 #include "engine/mixer.h"

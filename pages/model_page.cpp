@@ -72,7 +72,7 @@ void leave_list()
 {
     if (list_shown)
         current_selected =
-            static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, objSELECTED));
+            static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.page.list.header, GUI_GetSelected()));
     list_shown = false;
 }
 
@@ -139,7 +139,7 @@ void file_pressed(GuiObj *, void *)
     CONFIG_ResetModel();
     CONFIG_SaveModelIfNeeded();
     build();
-    FullRedraw = REDRAW_EVERYTHING;
+    GUI_RedrawAllObjects();
 }
 
 // --- Model name and fixed id, through the keyboard

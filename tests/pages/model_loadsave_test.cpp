@@ -26,7 +26,7 @@ protected:
             FixtureDir::write(name, "name=x\n");
         }
     }
-    static guiListbox *list() { return GUI_Record<guiListbox>(objSELECTED); }
+    static guiListbox *list() { return GUI_Record<guiListbox>(GUI_GetSelected()); }
     static void back(int8_t) { returned++; }
     static inline int returned;
     FixtureDir dir;
@@ -40,7 +40,7 @@ TEST_F(LoadSaveTest, EntriesStopAtWhatAByteCounts)
     std::filesystem::remove("models/model0.ini");
     MODELPage_ShowLoadSave(LOADSAVE_LAYOUT, back);
     refresh();
-    ASSERT_EQ(objSELECTED->type, KIND_LISTBOX);
+    ASSERT_EQ(GUI_GetSelected()->type, KIND_LISTBOX);
     EXPECT_EQ(list()->entry_count, 255);
     EXPECT_EQ(std::string(list()->string_cb(244, nullptr)), "245: x");
     EXPECT_EQ(std::string(list()->string_cb(245, nullptr)), "246: x(M)") << "model 1 follows the layouts";
