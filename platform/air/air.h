@@ -43,6 +43,8 @@ uint8_t AIR_Exchange(int module, uint8_t sent);
 void AIR_Transmitted(int module, unsigned channel, const uint8_t *payload, unsigned len);
 // The chip's reset line was pulsed.
 void AIR_ResetChip(int module);
+// One byte read over the A7105's bidirectional data pin (0 for any other).
+uint8_t AIR_Read3Wire(int module);
 
 // ---------------------------------------------------------------------------
 // Packets for the chips to receive
@@ -101,6 +103,7 @@ struct AirLink {
     unsigned channel;
     uint16_t crc_seed;   // CYRF6936
     const uint8_t *sop;  // CYRF6936: the start-of-packet code (8 bytes)
+    uint32_t id;         // A7105: the chip id (most significant byte first on the wire)
 };
 
 struct AirReceiverOps {

@@ -8,7 +8,7 @@
 
 const AirChipOps *const AIR_CHIP_MODELS[MODULE_NONE] = {
     &AIR_CYRF6936_MODEL,  // MODULE_CYRF6936
-    nullptr,              // A7105: the echo
+    &AIR_A7105_MODEL,     // MODULE_A7105
     nullptr,              // CC2500: the echo
     nullptr,              // NRF24L01: the echo
     nullptr,              // the multi-module switch
@@ -16,7 +16,7 @@ const AirChipOps *const AIR_CHIP_MODELS[MODULE_NONE] = {
 static_assert(MODULE_CYRF6936 == 0 && MODULE_MULTIMOD == 4 && MODULE_NONE == 5);
 
 namespace {
-const AirReceiverOps *const receivers[] = {&AIR_DSM_RECEIVER};
+const AirReceiverOps *const receivers[] = {&AIR_DSM_RECEIVER, &AIR_AFHDS2A_RECEIVER, &AIR_HUBSAN_RECEIVER};
 }  // namespace
 
 const AirReceiverOps *AIR_FindReceiver(unsigned protocol)
