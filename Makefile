@@ -43,7 +43,7 @@ asan-test: deps
 
 fuzz-test: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DTAVROLIN_FUZZ=ON -DTAVROLIN_GUI=OFF -DTAVROLIN_BENCH=OFF >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@bash scripts/run-fuzzers.sh $(FUZZ_BUILD)
 
 # The format of the files changed on this branch, checked first: it is quick.

@@ -54,6 +54,12 @@ inline bool INPUT_IsInverted(unsigned src)
 {
     return (src & SRC_INVERTED) != 0;
 }
+// No source has no inverted form: an inverted "None" would count as a set
+// source and does not read back from a model file.
+inline unsigned INPUT_PlainNone(unsigned src)
+{
+    return INPUT_SourceNumber(src) ? src : 0;
+}
 
 // Names, written into `str` (INPUT_NAME_SIZE bytes) and returned. The Real
 // forms name virtual channels "Virt<n>" whatever the model calls them; the

@@ -441,6 +441,48 @@ bool MIXER_GetCachedInputs(int32_t *cached, unsigned threshold)
     return changed;
 }
 
+int32_t MIXER_PreviewChannel(unsigned channel, const Mixer *mixers, unsigned count, const Limit *limit)
+{
+    if (channel >= NUM_CHANNELS)
+        return 0;
+    int32_t scratch[NUM_RAW];
+    HOST_MaskInterrupt();
+    for (unsigned i = 0; i < NUM_RAW; i++)
+        scratch[i] = raw[i];
+    HOST_UnmaskInterrupt();
+    int32_t previous[NUM_CHANNELS];
+    for (unsigned c = 0; c < NUM_CHANNELS; c++)
+        previous[c] = scratch[SRC_FIRST_CHANNEL + c];
+    uint32_t written = 0;  // destinations a mixer of this pass wrote, as in MIXER_EvalMixers
+    auto apply = [&](const Mixer &m) {
+        // A copy: a delay or beep mixer's state stays the model's.
+        Mixer copy = m;
+        if (!copy.src && CURVE_Type(&copy.curve) == CURVE_FIXED)
+            copy.src = 1;
+        if (!copy.src || !valid_dest(copy.dest))
+            return;
+        bool wrote;
+        if ((copy.flags & MIXER_MUX_MASK) == MUX_BEEP)
+            wrote = switch_is_on(copy.sw, scratch);  // passes its destination on, without the tone
+        else
+            wrote = MIXER_ApplyMixer(&copy, scratch, &previous[copy.dest], written >> copy.dest & 1);
+        if (wrote)
+            written |= 1u << copy.dest;
+    };
+    for (const Mixer &m : Model.mixers) {
+        if (!m.src)
+            break;
+        if (m.dest != channel)
+            apply(m);
+    }
+    for (unsigned i = 0; i < count; i++) {
+        if (mixers[i].dest == channel)
+            apply(mixers[i]);
+    }
+    int32_t v = MIXER_ApplyLimits(channel, limit, scratch, Channels, APPLY_ALL);
+    return v < -10000 ? -10000 : v > 10000 ? 10000 : v;
+}
+
 // ------------------------------------------------------- editing the model
 
 Mixer *MIXER_GetAllMixers()

@@ -106,6 +106,11 @@ volatile int32_t *MIXER_GetInputs();
 // Copies raw[1..25] into cached[1..25] where they differ by more than
 // `threshold`; true when anything was copied.
 bool MIXER_GetCachedInputs(int32_t *cached, unsigned threshold);
+// What channel `channel` would put out with `mixers` (`count` of them) and
+// `limit` in place of its own: a pass over a scratch copy of `raw` with every
+// other channel's mixers first, clamped to +-10000. Beep mixers stay quiet
+// and no mixer's state changes. Main loop only.
+int32_t MIXER_PreviewChannel(unsigned channel, const Mixer *mixers, unsigned count, const Limit *limit);
 
 // Editing the model (main thread).
 Mixer *MIXER_GetAllMixers();

@@ -37,7 +37,13 @@ const char *select_cb(GuiObj *, int8_t direction, void *data)
     if (direction != 0 && row_enabled(*objs)) {
         bool changed = false;
         uint32_t large = row.large_step ? row.large_step : row.step;
-        int32_t stepped = GUI_TextSelectHelper(value, row.min, row.max, direction, row.step, large, &changed);
+        int32_t stepped;
+        if (row.select) {
+            stepped = row.select(value, direction);
+            changed = stepped != value;
+        } else {
+            stepped = GUI_TextSelectHelper(value, row.min, row.max, direction, row.step, large, &changed);
+        }
         if (changed) {
             store_value(row, objs->record, stepped);
             value = stepped;

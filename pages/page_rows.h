@@ -41,6 +41,10 @@ using PageRowPressFn = void (*)(GuiObj *obj, void *record);
 // records, each its own label); built at each draw, into `tempstring` or a
 // constant.
 using PageRowLabelFn = const char *(*)(const void *record);
+// The value one key step (direction -2, -1, +1, +2) goes to from `value`,
+// for values that do not step by numbers (a source skips the inputs the
+// transmitter lacks).
+using PageRowSelectFn = int32_t (*)(int32_t value, int8_t direction);
 
 constexpr size_t PAGE_ROW_TEXT = 24;
 
@@ -62,6 +66,7 @@ struct PageRow {
     PageRowChangedFn changed = nullptr;
     PageRowPressFn press = nullptr;       // Enter on the selector, or the button's press
     PageRowLabelFn label_text = nullptr;  // in place of `label`
+    PageRowSelectFn select = nullptr;     // none: steps of `step` within min..max
 };
 
 // A row field: `member` of `Record`, its kind checked against its width.

@@ -13,6 +13,7 @@
 #include "gui/gui.h"
 #include "pages/menus.h"
 #include "pages/page_storage.h"
+#include "platform/host.h"
 #include "platform/printf.h"
 #include "protocol/protocol.h"
 
@@ -318,14 +319,25 @@ int PAGE_TelemStateCheck(char *buffer, unsigned size)
     return 0;
 }
 
-void PAGE_SaveMixerSetup(unsigned channel, const Limit *limit, unsigned tmpl, const Mixer *mixers,
+bool PAGE_SaveMixerSetup(unsigned channel, const Limit *limit, unsigned tmpl, const Mixer *mixers,
                          unsigned count)
 {
-    MIXER_SetLimit(channel, limit);
+    // The mixer keeps a channel's mixers by its template, so the template
+    // is in place first; the pass sees the old set-up or the new one.
+    unsigned old_tmpl = MIXER_GetTemplate(channel);
+    HOST_MaskInterrupt();
     MIXER_SetTemplate(channel, tmpl);
-    MIXER_SetMixers(mixers, count);
+    bool stored = MIXER_SetMixers(mixers, count);
+    if (stored)
+        MIXER_SetLimit(channel, limit);
+    else
+        MIXER_SetTemplate(channel, old_tmpl);
+    HOST_UnmaskInterrupt();
+    if (!stored)
+        return false;
     MUSIC_Play(MUSIC_SAVING);
     BUTTON_InterruptLongPress();
+    return true;
 }
 
 void PAGE_ShowTelemetryAlarm() {}

@@ -154,8 +154,9 @@ unsigned PAGE_QuickPage(uint32_t buttons, uint8_t flags);
 // `buffer` (at least 40 bytes).
 int PAGE_TelemStateCheck(char *buffer, unsigned size);
 // Stores an edited channel: its limit, template and mixers, then plays the
-// saving sound.
-void PAGE_SaveMixerSetup(unsigned channel, const Limit *limit, unsigned tmpl, const Mixer *mixers,
+// saving sound. A list that does not fit beside the other channels' mixers
+// changes nothing (no half-changed channel) and returns false.
+bool PAGE_SaveMixerSetup(unsigned channel, const Limit *limit, unsigned tmpl, const Mixer *mixers,
                          unsigned count);
 
 // ---------------------------------------------------------------------------

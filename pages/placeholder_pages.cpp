@@ -33,32 +33,6 @@ void show_placeholder(const char *title)
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Standard-mode curve pages (pages/standard/): placeholders until their files come.
-void PAGE_DrExpInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_DREXP));
-}
-void PAGE_DrExpCurvesEvent() {}
-void PAGE_ThroCurvesInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_THROCURVES));
-}
-void PAGE_CurvesEvent() {}
-void PAGE_PitCurvesInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_PITCURVES));
-}
-
-// ---------------------------------------------------------------------------
-// Mixer pages: placeholders until their files come.
-void PAGE_MixerInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_MIXER));
-}
-void PAGE_MixerEvent() {}
-void PAGE_MixerExit() {}
-
-// ---------------------------------------------------------------------------
 // Model setup pages: placeholders until their files come.
 void PAGE_ModelInit(int8_t)
 {
@@ -70,21 +44,6 @@ void PAGE_VideoSetupInit(int8_t)
 {
     show_placeholder(PAGE_GetName(PAGEID_VIDEOCFG));
 }
-
-// ---------------------------------------------------------------------------
-// Timer and trim pages: placeholders until their files come.
-void PAGE_TimerInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TIMER));
-}
-void PAGE_TimerEvent() {}
-void PAGE_TimerExit() {}
-void PAGE_TrimInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TRIM));
-}
-void PAGE_TrimEvent() {}
-void PAGE_TrimExit() {}
 
 // ---------------------------------------------------------------------------
 // Telemetry and utility pages: placeholders until their files come.

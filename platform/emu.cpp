@@ -1,5 +1,7 @@
 #include "platform/emu_state.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -21,6 +23,48 @@ int (*close_save)();
 // The panel's two pixel colours (RGB).
 constexpr uint8_t background[3] = {0x00, 0x00, 0xFF};
 constexpr uint8_t foreground[3] = {0xFF, 0xFF, 0xFF};
+
+// Pixel rows written a row at a time: a whole row of each colour, and the
+// 16 patterns of four pixels, bit i lit for pixel i.
+using RgbRow = std::array<uint8_t, LCD_WIDTH * 3>;
+constexpr RgbRow rgb_row(const uint8_t *rgb)
+{
+    RgbRow row{};
+    for (size_t i = 0; i < row.size(); i++)
+        row[i] = rgb[i % 3];
+    return row;
+}
+constexpr RgbRow background_row = rgb_row(background), foreground_row = rgb_row(foreground);
+using RgbQuad = std::array<uint8_t, 12>;
+constexpr std::array<RgbQuad, 16> rgb_quads = [] {
+    std::array<RgbQuad, 16> quads{};
+    for (unsigned bits = 0; bits < 16; bits++) {
+        for (unsigned i = 0; i < 12; i++)
+            quads[bits][i] = ((bits >> (i / 3)) & 1) ? foreground[i % 3] : background[i % 3];
+    }
+    return quads;
+}();
+static_assert(rgb_quads[5][0] == foreground[0] && rgb_quads[5][3] == background[0] &&
+              rgb_quads[5][8] == foreground[2]);
+
+// Pixels left in the cursor's row of the drawing window when all of them
+// lie on the image; 0 otherwise (the caller then goes pixel by pixel).
+unsigned row_on_image()
+{
+    if (gui.x > gui.xend || gui.y >= LCD_HEIGHT || gui.xend >= LCD_WIDTH)
+        return 0;
+    return static_cast<unsigned>(gui.xend - gui.x + 1);
+}
+
+// The cursor moved on by `n` pixels of its row (n up to the row's end).
+void advance_in_row(unsigned n)
+{
+    gui.x = static_cast<uint16_t>(gui.x + n);
+    if (gui.x > gui.xend) {
+        gui.x = gui.xstart;
+        gui.y = static_cast<uint16_t>(gui.y + gui.dir);
+    }
+}
 
 // Position in this list = bit in gui.buttons = button number - 1.
 constexpr int button_keys[] = {
@@ -418,6 +462,42 @@ void LCD_DrawPixel(uint16_t colour)
         gui.x = gui.xstart;
         gui.y = static_cast<uint16_t>(gui.y + gui.dir);
     }
+}
+
+void LCD_DrawFill(uint16_t colour, unsigned count)
+{
+    const RgbRow &row = colour ? foreground_row : background_row;
+    while (count) {
+        unsigned n = std::min(row_on_image(), count);
+        if (n == 0) {
+            LCD_DrawPixel(colour);
+            count--;
+            continue;
+        }
+        memcpy(&gui.image[gui.y][gui.x * 3], row.data(), n * 3);
+        advance_in_row(n);
+        count -= n;
+    }
+}
+
+void LCD_DrawBits(uint32_t bits, unsigned count, uint16_t colour)
+{
+    if (!colour)
+        bits = 0;
+    if (count == 0)
+        return;
+    if (count > 32 || row_on_image() < count) {
+        for (unsigned i = 0; i < count; i++)
+            LCD_DrawPixel(i < 32 && ((bits >> i) & 1) ? colour : 0);
+        return;
+    }
+    uint8_t *out = &gui.image[gui.y][gui.x * 3];
+    unsigned left = count;
+    for (; left >= 4; left -= 4, bits >>= 4, out += 12)
+        memcpy(out, rgb_quads[bits & 15].data(), 12);
+    for (; left; left--, bits >>= 1, out += 3)
+        memcpy(out, (bits & 1) ? foreground : background, 3);
+    advance_in_row(count);
 }
 
 void LCD_DrawPixelXY(unsigned x, unsigned y, uint16_t colour)

@@ -41,5 +41,10 @@ void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, int direc
 // cursor and moves the cursor on within the drawing window.
 void LCD_DrawPixel(uint16_t colour);
 void LCD_DrawPixelXY(unsigned x, unsigned y, uint16_t colour);
+// The same as `count` LCD_DrawPixel(colour) calls, a row at a time.
+void LCD_DrawFill(uint16_t colour, unsigned count);
+// The same as LCD_DrawPixel for `count` (at most 32) pixels, bit i of
+// `bits` choosing `colour` (set) or the background (clear) for pixel i.
+void LCD_DrawBits(uint32_t bits, unsigned count, uint16_t colour);
 void LCD_DrawStop();
 void LCD_ForceUpdate();

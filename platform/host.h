@@ -32,6 +32,11 @@ void HOST_PumpEvents();
 // Sleeps until the interrupt has run at least once more. Every busy-wait of
 // the firmware polls through this, so no loop spins the processor.
 void HOST_WaitForInterrupt();
+// A chip driver's wait of `us` microseconds (a crystal settling, a
+// calibration): the window waits that long in real time; the headless
+// backend returns at once without moving its clock, so that what it records
+// never depends on wall time.
+void HOST_DelayMicroseconds(uint32_t us);
 
 // The window: built once at start-up; told when the screen image changed.
 void HOST_BuildWindow();

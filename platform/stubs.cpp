@@ -4,10 +4,8 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "config/tx.h"
 #include "engine/misc.h"
@@ -280,18 +278,7 @@ int HID_Write(const int8_t *data, int len)
 
 void _usleep(uint32_t us)
 {
-    // The interrupt signal ends a sleep early (sleeps are never restarted),
-    // so sleep towards an absolute deadline until it is reached.
-    timespec until;
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_sec += us / 1000000;
-    until.tv_nsec += static_cast<long>(us % 1000000) * 1000;
-    if (until.tv_nsec >= 1000000000) {
-        until.tv_sec++;
-        until.tv_nsec -= 1000000000;
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    HOST_DelayMicroseconds(us);
 }
 
 uint8_t PROTOSPI_xfer(uint8_t byte)

@@ -60,6 +60,7 @@ void HID_Enable();
 void HID_Disable();
 int HID_Write(const int8_t *data, int len);
 
+// Waits `us` microseconds in the window; at once on the headless runner.
 void _usleep(uint32_t us);
 
 // The radio SPI: one byte exchanged with the selected chip (the byte

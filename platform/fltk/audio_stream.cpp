@@ -2,12 +2,11 @@
 // while something sounds: a running stream would wake the process for
 // every buffer (689 times a second) even when it plays silence. Requests
 // come from any context, the interrupt included, so waking the stream is a
-// semaphore post; a control thread starts and stops the stream.
-#include <fcntl.h>
+// semaphore post; a control thread opens the stream, starts and stops it.
+#include <dlfcn.h>
 #include <portaudio.h>
 #include <pthread.h>
 #include <semaphore.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -35,32 +34,28 @@ int stream_callback(const void *, void *output, unsigned long frames, const PaSt
     return paComplete;
 }
 
-void *control_loop(void *)
+// ALSA and JACK, which PortAudio probes, print their complaints about a
+// missing card or server on standard error; their own hooks take them
+// instead, so that one line of ours says it. Looked up at run time:
+// PortAudio links both, the emulator neither.
+void quiet_alsa(const char *, int, const char *, int, const char *, ...) {}
+void quiet_jack(const char *) {}
+
+void silence_sound_libraries()
 {
-    bool running = false;
-    for (;;) {
-        while (sem_wait(&wake) != 0 && errno == EINTR) {
-        }
-        if (closing.load())
-            break;
-        if (finishing.exchange(false) && running) {
-            Pa_StopStream(stream);
-            running = false;
-        }
-        if (!running && SOUND_StartPending()) {
-            // A stream that fails to start keeps the buzzer silent for good.
-            if (Pa_StartStream(stream) != paNoError)
-                break;
-            running = true;
-        }
+    using AlsaHandler = void (*)(const char *, int, const char *, int, const char *, ...);
+    using JackHandler = void (*)(const char *);
+    if (void *set = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
+        reinterpret_cast<int (*)(AlsaHandler)>(set)(quiet_alsa);
+    for (const char *name : {"jack_set_error_function", "jack_set_info_function"}) {
+        if (void *set = dlsym(RTLD_DEFAULT, name))
+            reinterpret_cast<void (*)(JackHandler)>(set)(quiet_jack);
     }
-    if (running)
-        Pa_AbortStream(stream);
-    return nullptr;
 }
 
 bool open_stream()
 {
+    silence_sound_libraries();
     if (Pa_Initialize() != paNoError)
         return false;
     PaStreamParameters out = {};
@@ -79,32 +74,51 @@ bool open_stream()
     return false;
 }
 
+// The stream's own thread: opens it (probing the sound systems takes tens
+// of milliseconds, which the start-up overlaps), then starts and stops it
+// as requests come, and closes it at the end.
+void *control_loop(void *)
+{
+    if (!open_stream()) {
+        fprintf(stderr, "tavrolin-emu: no audio output device, the buzzer is silent\n");
+        return nullptr;
+    }
+    bool running = false;
+    // Requests made while the stream opened are taken up at once: the
+    // start-up tune plays as soon as the stream is open.
+    for (;;) {
+        if (closing.load())
+            break;
+        if (finishing.exchange(false) && running) {
+            Pa_StopStream(stream);
+            running = false;
+        }
+        if (!running && SOUND_StartPending()) {
+            // A stream that fails to start keeps the buzzer silent for good.
+            if (Pa_StartStream(stream) != paNoError)
+                break;
+            running = true;
+        }
+        while (sem_wait(&wake) != 0 && errno == EINTR) {
+        }
+    }
+    if (running)
+        Pa_AbortStream(stream);
+    Pa_CloseStream(stream);
+    Pa_Terminate();
+    stream = nullptr;
+    return nullptr;
+}
+
 }  // namespace
 
 bool HOST_SoundOpen()
 {
-    // PortAudio probes every sound system it knows and complains about the
-    // missing ones on standard error; one line of ours says it instead.
-    fflush(stderr);
-    int saved = dup(STDERR_FILENO);
-    int devnull = open("/dev/null", O_WRONLY);
-    if (saved >= 0 && devnull >= 0)
-        dup2(devnull, STDERR_FILENO);
-    bool ok = open_stream();
-    if (saved >= 0) {
-        dup2(saved, STDERR_FILENO);
-        close(saved);
-    }
-    if (devnull >= 0)
-        close(devnull);
-    if (ok && sem_init(&wake, 0, 0) == 0 && pthread_create(&control, nullptr, control_loop, nullptr) == 0) {
+    closing.store(false);
+    finishing.store(false);
+    if (sem_init(&wake, 0, 0) == 0 && pthread_create(&control, nullptr, control_loop, nullptr) == 0) {
         control_running = true;
         return true;
-    }
-    if (ok) {
-        Pa_CloseStream(stream);
-        Pa_Terminate();
-        stream = nullptr;
     }
     fprintf(stderr, "tavrolin-emu: no audio output device, the buzzer is silent\n");
     return false;
@@ -124,9 +138,6 @@ void HOST_SoundClose()
     sem_post(&wake);
     pthread_join(control, nullptr);
     control_running = false;
-    Pa_CloseStream(stream);
-    Pa_Terminate();
-    stream = nullptr;
 }
 
 void HOST_SoundTuneStarted(const char *) {}

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -165,6 +166,22 @@ void HOST_WaitForInterrupt()
     // A signal ends the sleep early; at most one millisecond otherwise.
     timespec ts = {0, 1000000};
     nanosleep(&ts, nullptr);
+}
+
+void HOST_DelayMicroseconds(uint32_t us)
+{
+    // The interrupt signal ends a sleep early (sleeps are never restarted),
+    // so sleep towards an absolute deadline until it is reached.
+    timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += us / 1000000;
+    until.tv_nsec += static_cast<long>(us % 1000000) * 1000;
+    if (until.tv_nsec >= 1000000000) {
+        until.tv_sec++;
+        until.tv_nsec -= 1000000000;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
 }
 
 void HOST_BuildWindow()

@@ -225,6 +225,10 @@ void HOST_WaitForInterrupt()
         SIM_Step();
 }
 
+// Virtual time moves only by the runner's steps: a chip's settling time
+// passes at once.
+void HOST_DelayMicroseconds(uint32_t) {}
+
 void HOST_BuildWindow()
 {
     for (int i = 0; i < num_held_at_boot; i++)

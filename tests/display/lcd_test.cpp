@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -387,6 +388,70 @@ TEST_F(LcdTest, PixelSinkColoursAndWindow)
         EXPECT_TRUE(is_lit(287, y));
     }
     EXPECT_TRUE(untouched_outside({{23, 0, 1, 1}}));
+}
+
+// The row writers leave the image and the cursor exactly as the same
+// pixels written one by one would: windows on the image, across its right
+// and bottom edges, drawn upwards, and runs crossing rows.
+TEST_F(LcdTest, RowWritersMatchPixelByPixel)
+{
+    struct Case {
+        const char *what;
+        unsigned x0, y0, x1, y1;
+        int direction;
+        unsigned count;  // pixels per call
+        unsigned calls;
+    } const cases[] = {
+        {"a glyph block", 24, 36, 35, 53, 0, 12, 18},
+        {"the whole screen in one fill", 0, 0, LCD_WIDTH - 1, LCD_HEIGHT - 1, 0, LCD_WIDTH * LCD_HEIGHT, 1},
+        {"across the right edge", 280, 10, 291, 12, 0, 12, 3},
+        {"across the bottom edge", 0, 210, 23, 221, 0, 24, 12},
+        {"drawn upwards", 100, 50, 111, 60, 1, 12, 11},
+        {"runs crossing rows", 10, 10, 16, 20, 0, 5, 13},
+        {"a run longer than the word", 0, 0, 99, 2, 0, 40, 5},
+        {"nothing", 5, 5, 10, 10, 0, 0, 3},
+    };
+    struct Writer {
+        const char *name;
+        void (*draw)(uint32_t bits, unsigned count, uint16_t colour);
+    } const writers[] = {
+        {"bits", LCD_DrawBits},
+        {"fill lit", [](uint32_t, unsigned count, uint16_t) { LCD_DrawFill(1, count); }},
+        {"fill unlit", [](uint32_t, unsigned count, uint16_t) { LCD_DrawFill(0, count); }},
+        {"bits unlit colour", [](uint32_t bits, unsigned count, uint16_t) { LCD_DrawBits(bits, count, 0); }},
+    };
+    static uint8_t expected[LCD_HEIGHT][LCD_WIDTH * 3];
+    for (const Writer &w : writers) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(w.name) + ": " + c.what);
+            auto draw = [&](bool by_pixel) {
+                mark_image();
+                LCD_DrawStart(c.x0, c.y0, c.x1, c.y1, c.direction);
+                uint32_t bits = 0x9A5C3E71;
+                for (unsigned k = 0; k < c.calls; k++, bits = bits * 1664525 + 1013904223) {
+                    if (!by_pixel) {
+                        w.draw(bits, c.count, 1);
+                        continue;
+                    }
+                    // What each writer means, pixel by pixel.
+                    for (unsigned i = 0; i < c.count; i++) {
+                        bool lit = w.draw == LCD_DrawBits ? i < 32 && ((bits >> i) & 1)
+                                                          : !strcmp(w.name, "fill lit");
+                        if (!strcmp(w.name, "bits unlit colour"))
+                            lit = false;
+                        LCD_DrawPixel(lit ? 1 : 0);
+                    }
+                }
+                LCD_DrawStop();
+                return std::array<uint16_t, 2>{gui.x, gui.y};
+            };
+            auto by_pixel = draw(true);
+            memcpy(expected, gui.image, sizeof(expected));
+            auto by_row = draw(false);
+            EXPECT_EQ(by_pixel, by_row) << "cursor";
+            EXPECT_EQ(0, memcmp(expected, gui.image, sizeof(expected))) << "image";
+        }
+    }
 }
 
 TEST_F(LcdTest, ClearBlanksImageAndCells)

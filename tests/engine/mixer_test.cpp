@@ -745,6 +745,51 @@ TEST_F(MixerTest, SetMixersRefusesAListThatDoesNotFit)
     EXPECT_EQ(Model.mixers[103].src, 1);
 }
 
+TEST_F(MixerTest, PreviewRunsOnAScratchCopyWithTheEditedMixersAndLimit)
+{
+    SOUND_Init();
+    Model.mixers[0] = make_mixer(THR, 1);                                // Ch2 follows THR
+    Model.mixers[1] = make_mixer(CH1 + 1, 0);                            // Ch1 reads Ch2
+    Model.mixers[2] = make_mixer(THR, 0, MUX_BEEP, 0, 20, CURVE_FIXED);  // Ch1's beep at 20 %
+    Model.mixers[2].beep_lock = 1;
+    raw[THR] = 3000;
+    eval();
+    Mixer edited[3] = {make_mixer(CH1 + 1, 0, MUX_REPLACE, 50),
+                       make_mixer(THR, 0, MUX_BEEP, 0, 15, CURVE_FIXED),
+                       make_mixer(THR, 0, MUX_ADD, 0, 10, CURVE_FIXED)};
+    Limit limit{};
+    MIXER_SetDefaultLimit(&limit);
+    limit.flags = CH_REVERSE;
+    ModelRecord before = Model;
+    int32_t raw_before[NUM_RAW], channels_before[NUM_OUT_CHANNELS];
+    for (unsigned i = 0; i < NUM_RAW; i++)
+        raw_before[i] = raw[i];
+    for (unsigned i = 0; i < NUM_OUT_CHANNELS; i++)
+        channels_before[i] = Channels[i];
+    unsigned tones = SIM_LastTone().starts;
+    // Ch2's mixer first, then the edited list in place of Ch1's own, then
+    // the edited limit: -(3000 / 2 + 1000).
+    EXPECT_EQ(MIXER_PreviewChannel(0, edited, 3, &limit), -2500);
+    limit.flags = 0;
+    limit.subtrim = 500;  // +50 %
+    limit.servoscale = 250;
+    EXPECT_EQ(MIXER_PreviewChannel(0, edited, 3, &limit), 10000) << "clamped to the bar's range";
+    EXPECT_EQ(memcmp(&before, &Model, sizeof Model), 0) << "no beep lock or other state changes";
+    for (unsigned i = 0; i < NUM_RAW; i++)
+        EXPECT_EQ(raw[i], raw_before[i]) << i;
+    for (unsigned i = 0; i < NUM_OUT_CHANNELS; i++)
+        EXPECT_EQ(Channels[i], channels_before[i]) << i;
+    EXPECT_EQ(SIM_LastTone().starts, tones) << "the preview never beeps";
+    EXPECT_EQ(MIXER_PreviewChannel(NUM_CHANNELS, edited, 3, &limit), 0);
+
+    // As in a pass, a first add starts from 0, not from the last pass.
+    raw[CH1] = 7000;
+    Mixer add_only[1] = {make_mixer(THR, 0, MUX_ADD)};
+    Limit plain{};
+    MIXER_SetDefaultLimit(&plain);
+    EXPECT_EQ(MIXER_PreviewChannel(0, add_only, 1, &plain), 3000);
+}
+
 TEST_F(MixerTest, ModelHelpers)
 {
     Limit limit;

@@ -15,6 +15,7 @@ struct Settings {
     uint32_t delay;  // ms, edited in s
     int8_t trim;
     uint8_t colour;
+    uint8_t even;
 };
 
 constexpr const char *colours[] = {"Red", "Green", "Blue"};
@@ -49,6 +50,12 @@ void press(GuiObj *, void *)
 {
     presses++;
 }
+// Steps over the odd numbers, and stops at 6.
+int32_t next_even(int32_t value, int8_t direction)
+{
+    int32_t next = value + (direction > 0 ? 2 : -2);
+    return next < 0 || next > 6 ? value : next;
+}
 
 constexpr PageRow rows[] = {
     {.label = "Mode",
@@ -81,6 +88,10 @@ constexpr PageRow rows[] = {
     {.label = "Colour", .field = PAGE_ROW_NAMED(Settings, colour, colours), .min = 0, .max = 2},
     {.label = "Bit", .min = 0, .max = 1, .get = get_bit, .set = set_bit},
     {.label = "Action", .button = "Go", .press = press},
+    {.label = "Even",
+     .field = PAGE_ROW_FIELD(Settings, FIELD_U8, even),
+     .changed = count_change,
+     .select = next_even},
 };
 
 struct RowPage {
@@ -96,7 +107,7 @@ protected:
         WidgetTest::SetUp();
         Display.textsel.font_color = 0xFFFF;
         changes = presses = 0;
-        settings = Settings{2, 0x01, 6600, 10000, 0, 1};
+        settings = Settings{2, 0x01, 6600, 10000, 0, 1, 0};
         objs = &PAGE_Objs<RowPage>();
         *objs = RowPage{};
         PAGE_CreateRowList(&objs->list, 0, 1, LCD_COLUMNS, 11, rows, PAGE_ROW_LAYOUT, &settings, objs->shown,
@@ -201,6 +212,16 @@ TEST_F(PageRowTest, NamedValuesStepThroughTheirNames)
     key(BUT_RIGHT, 3);
     EXPECT_EQ(settings.colour, 2);
     EXPECT_NE(value(6).find("Blue"), std::string::npos);
+}
+
+TEST_F(PageRowTest, AStepRuleOfTheRowsOwnReplacesTheNumbers)
+{
+    select("Even");
+    key(BUT_RIGHT, 4);
+    EXPECT_EQ(settings.even, 6) << "stops where the rule stops";
+    EXPECT_EQ(changes, 3) << "the stop is no change";
+    key(BUT_LEFT);
+    EXPECT_EQ(settings.even, 4);
 }
 
 }  // namespace

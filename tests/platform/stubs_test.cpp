@@ -1,6 +1,4 @@
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "config/tx.h"
+#include "platform/host.h"
 #include "platform/sim/sim.h"
 #include "platform/stubs.h"
 
@@ -190,25 +189,15 @@ TEST(FixedStubs, Results)
     PPM_Enable(400, pulses);
 }
 
-TEST(MicrosecondSleep, LastsItsTimeThoughSignalsArrive)
+// The runner never waits in real time: a chip's settling time passes at
+// once and leaves the virtual clock where it was, so what a run records is
+// the same however fast it runs. (A wait in real time would hold this test
+// for 71 minutes.)
+TEST(MicrosecondSleep, ReturnsAtOnceOnTheRunnerWithoutMovingItsClock)
 {
-    // The emulated interrupt is a signal every few milliseconds; a wait on
-    // the main thread must not end at the first one.
-    struct sigaction sa = {}, old_sa;
-    sa.sa_handler = [](int) {};
-    sa.sa_flags = SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    ASSERT_EQ(0, sigaction(SIGALRM, &sa, &old_sa));
-    itimerval every_ms = {{0, 1000}, {0, 1000}}, off = {}, old_timer;
-    ASSERT_EQ(0, setitimer(ITIMER_REAL, &every_ms, &old_timer));
-    timespec t0, t1;
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    _usleep(30000);
-    clock_gettime(CLOCK_MONOTONIC, &t1);
-    setitimer(ITIMER_REAL, &off, nullptr);
-    sigaction(SIGALRM, &old_sa, nullptr);
-    int64_t us = (t1.tv_sec - t0.tv_sec) * 1000000LL + (t1.tv_nsec - t0.tv_nsec) / 1000;
-    EXPECT_GE(us, 30000);
+    SIM_Reset(5000);
+    _usleep(UINT32_MAX);
+    EXPECT_EQ(5000u, HOST_Millis());
 }
 
 }  // namespace
