@@ -117,7 +117,7 @@ bool hear_data(const AirLink &link, const uint8_t *p, uint32_t now_ms)
     }
     if (!rx.bound || link.id != rx.session)
         return false;
-    if (link.channel != rx.channel && link.channel != rx.channel + ALTERNATE_CHANNEL_STEP)
+    if (link.channel != rx.channel && link.channel != rx.channel + unsigned{ALTERNATE_CHANNEL_STEP})
         return false;
     int32_t values[SERVOS];
     for (int32_t &v : values)
