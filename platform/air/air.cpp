@@ -82,10 +82,11 @@ void AIR_ResetChip(int module)
         ops->reset();
 }
 
-void AIR_Transmitted(int module, unsigned channel, const uint8_t *payload, unsigned len)
+namespace {
+
+// The receiver hears a packet, unless the loss figure drops it.
+void hear(const AirLink &link, const uint8_t *bytes, unsigned len)
 {
-    if (receiver.mode == AIR_RECEIVER_OFF || !receiver.ops)
-        return;
     receiver.stats.heard++;
     if (receiver.loss_percent && next_random() % 100 < receiver.loss_percent) {
         receiver.stats.lost++;
@@ -93,13 +94,29 @@ void AIR_Transmitted(int module, unsigned channel, const uint8_t *payload, unsig
             receiver.ops->missed();
         return;
     }
+    if (receiver.ops->heard(link, bytes, len, AIR_Now()))
+        receiver.stats.decoded++;
+}
+
+}  // namespace
+
+void AIR_Transmitted(int module, unsigned channel, const uint8_t *payload, unsigned len)
+{
+    if (receiver.mode == AIR_RECEIVER_OFF || !receiver.ops)
+        return;
     AirLink link{};
     link.module = module;
     link.channel = channel;
     if (const AirChipOps *ops = chip_ops(module); ops && ops->link)
         ops->link(&link);
-    if (receiver.ops->heard(link, payload, len, AIR_Now()))
-        receiver.stats.decoded++;
+    if (!link.on_wire)
+        hear(link, payload, len);
+}
+
+void AIR_HearFrame(const AirLink &link, const uint8_t *frame, unsigned len)
+{
+    if (receiver.mode != AIR_RECEIVER_OFF && receiver.ops)
+        hear(link, frame, len);
 }
 
 bool AIR_QueueRx(int module, const uint8_t *bytes, unsigned len)

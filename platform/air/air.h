@@ -104,6 +104,12 @@ struct AirLink {
     uint16_t crc_seed;   // CYRF6936
     const uint8_t *sop;  // CYRF6936: the start-of-packet code (8 bytes)
     uint32_t id;         // A7105: the chip id (most significant byte first on the wire)
+    // NRF24L01: its transmit address register as written (least significant
+    // byte first), and that the receiver hears the frame the chip sends (the
+    // bytes after that address) through AIR_HearFrame rather than the payload.
+    const uint8_t *address;
+    uint8_t address_len;
+    bool on_wire;
 };
 
 struct AirReceiverOps {
@@ -123,6 +129,8 @@ struct AirReceiverOps {
 // The chip models ask for the receiver's reply when the firmware starts
 // receiving; it is queued like a packet given by hand.
 void AIR_ReceiverListens(int module);
+// A frame a chip model saw go out on the air (for a link with on_wire).
+void AIR_HearFrame(const AirLink &link, const uint8_t *frame, unsigned len);
 // Servo outputs stored by a receiver, on the ±10000 channel scale.
 void AIR_StoreServos(const int32_t *values, unsigned count, uint32_t now_ms);
 // Outputs the receiver holds when packets stop (none: hold the last).

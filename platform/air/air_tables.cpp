@@ -10,13 +10,14 @@ const AirChipOps *const AIR_CHIP_MODELS[MODULE_NONE] = {
     &AIR_CYRF6936_MODEL,  // MODULE_CYRF6936
     &AIR_A7105_MODEL,     // MODULE_A7105
     nullptr,              // CC2500: the echo
-    nullptr,              // NRF24L01: the echo
+    &AIR_NRF24L01_MODEL,  // MODULE_NRF24L01
     nullptr,              // the multi-module switch
 };
 static_assert(MODULE_CYRF6936 == 0 && MODULE_MULTIMOD == 4 && MODULE_NONE == 5);
 
 namespace {
-const AirReceiverOps *const receivers[] = {&AIR_DSM_RECEIVER, &AIR_AFHDS2A_RECEIVER, &AIR_HUBSAN_RECEIVER};
+const AirReceiverOps *const receivers[] = {&AIR_DSM_RECEIVER, &AIR_AFHDS2A_RECEIVER, &AIR_HUBSAN_RECEIVER,
+                                           &AIR_BAYANG_RECEIVER};
 }  // namespace
 
 const AirReceiverOps *AIR_FindReceiver(unsigned protocol)

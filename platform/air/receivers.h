@@ -8,6 +8,7 @@ constexpr int32_t AIR_NO_VALUE = INT32_MIN;
 extern const AirReceiverOps AIR_DSM_RECEIVER;
 extern const AirReceiverOps AIR_AFHDS2A_RECEIVER;
 extern const AirReceiverOps AIR_HUBSAN_RECEIVER;
+extern const AirReceiverOps AIR_BAYANG_RECEIVER;
 
 // The receiver serving `protocol`, or null.
 const AirReceiverOps *AIR_FindReceiver(unsigned protocol);
