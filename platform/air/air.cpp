@@ -84,18 +84,21 @@ void AIR_ResetChip(int module)
 
 namespace {
 
-// The receiver hears a packet, unless the loss figure drops it.
-void hear(const AirLink &link, const uint8_t *bytes, unsigned len)
+// The receiver hears a packet, unless the loss figure drops it; true when
+// it decoded it.
+bool hear(const AirLink &link, const uint8_t *bytes, unsigned len)
 {
     receiver.stats.heard++;
     if (receiver.loss_percent && next_random() % 100 < receiver.loss_percent) {
         receiver.stats.lost++;
         if (receiver.ops->missed)
             receiver.ops->missed();
-        return;
+        return false;
     }
-    if (receiver.ops->heard(link, bytes, len, AIR_Now()))
-        receiver.stats.decoded++;
+    if (!receiver.ops->heard(link, bytes, len, AIR_Now()))
+        return false;
+    receiver.stats.decoded++;
+    return true;
 }
 
 }  // namespace
@@ -113,10 +116,9 @@ void AIR_Transmitted(int module, unsigned channel, const uint8_t *payload, unsig
         hear(link, payload, len);
 }
 
-void AIR_HearFrame(const AirLink &link, const uint8_t *frame, unsigned len)
+bool AIR_HearFrame(const AirLink &link, const uint8_t *frame, unsigned len)
 {
-    if (receiver.mode != AIR_RECEIVER_OFF && receiver.ops)
-        hear(link, frame, len);
+    return receiver.mode != AIR_RECEIVER_OFF && receiver.ops && hear(link, frame, len);
 }
 
 bool AIR_QueueRx(int module, const uint8_t *bytes, unsigned len)

@@ -129,8 +129,9 @@ struct AirReceiverOps {
 // The chip models ask for the receiver's reply when the firmware starts
 // receiving; it is queued like a packet given by hand.
 void AIR_ReceiverListens(int module);
-// A frame a chip model saw go out on the air (for a link with on_wire).
-void AIR_HearFrame(const AirLink &link, const uint8_t *frame, unsigned len);
+// A frame a chip model saw go out on the air (for a link with on_wire);
+// true when the receiver took it (what an acknowledging receiver answers).
+bool AIR_HearFrame(const AirLink &link, const uint8_t *frame, unsigned len);
 // Servo outputs stored by a receiver, on the ±10000 channel scale.
 void AIR_StoreServos(const int32_t *values, unsigned count, uint32_t now_ms);
 // Outputs the receiver holds when packets stop (none: hold the last).

@@ -16,8 +16,8 @@ const AirChipOps *const AIR_CHIP_MODELS[MODULE_NONE] = {
 static_assert(MODULE_CYRF6936 == 0 && MODULE_MULTIMOD == 4 && MODULE_NONE == 5);
 
 namespace {
-const AirReceiverOps *const receivers[] = {&AIR_DSM_RECEIVER, &AIR_AFHDS2A_RECEIVER, &AIR_HUBSAN_RECEIVER,
-                                           &AIR_BAYANG_RECEIVER};
+const AirReceiverOps *const receivers[] = {&AIR_DSM_RECEIVER,    &AIR_AFHDS2A_RECEIVER, &AIR_HUBSAN_RECEIVER,
+                                           &AIR_BAYANG_RECEIVER, &AIR_INAV_RECEIVER,    &AIR_YD717_RECEIVER};
 }  // namespace
 
 const AirReceiverOps *AIR_FindReceiver(unsigned protocol)

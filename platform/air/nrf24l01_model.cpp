@@ -10,6 +10,13 @@
 // receive address. The chip takes one into its FIFO when it is switched
 // into receive (when the receiver is asked for its reply too) and, still
 // receiving, when its FIFO is emptied.
+//
+// With the receiver on, a transmission ends in the millisecond after its
+// payload was written (so a channel change right after the write does not
+// clear its lost count). With automatic acknowledgement on pipe 0, a packet
+// the receiver took is then acknowledged, the receiver's reply coming back
+// as the acknowledgement's payload; one it did not take exhausts the
+// retransmits and counts as lost in the observe register.
 #include <cstring>
 
 #include "platform/air/chip_models.h"
@@ -34,9 +41,11 @@ enum : uint8_t {
 };
 enum : uint8_t {
     REG_CONFIG = 0x00,
+    REG_EN_AA = 0x01,
     REG_SETUP_AW = 0x03,
     REG_RF_CH = 0x05,
     REG_STATUS = 0x07,
+    REG_OBSERVE_TX = 0x08,
     REG_RX_ADDR_P0 = 0x0A,
     REG_RX_ADDR_P1 = 0x0B,
     REG_TX_ADDR = 0x10,
@@ -47,6 +56,8 @@ constexpr uint8_t CONFIG_PRIM_RX = 0x01;
 constexpr uint8_t CONFIG_PWR_UP = 0x02;
 constexpr uint8_t STATUS_RX_DR = 0x40;
 constexpr uint8_t STATUS_TX_DS = 0x20;
+constexpr uint8_t STATUS_MAX_RT = 0x10;
+constexpr uint8_t LOST_COUNT_STEP = 0x10;  // the observe register's high nibble counts lost packets
 constexpr uint8_t STATUS_IRQS = 0x70;
 constexpr uint8_t STATUS_RX_EMPTY = 0x0E;  // receive pipe number 7: nothing to read
 constexpr uint8_t FIFO_RX_EMPTY = 0x01;
@@ -65,6 +76,9 @@ struct NrfState {
     uint8_t tx_len;
     bool command_phase;
     Command command;
+    bool no_ack;  // this payload asks for no acknowledgement
+    enum : uint8_t { IDLE, SENDING, ACKNOWLEDGED, UNANSWERED } transmission;
+    uint32_t tx_ms;  // when the payload was written
     uint8_t reg;
     uint8_t index;
 };
@@ -82,10 +96,11 @@ bool receiving()
     return (c & CONFIG_PWR_UP) && (c & CONFIG_PRIM_RX);
 }
 
-// A receiving chip with room takes the next packet off the air.
-void take_packet()
+// A receiving chip with room takes the next packet off the air (an
+// acknowledgement's payload comes while it transmits).
+void take_packet(bool acknowledgement = false)
 {
-    if (chip.rx_full || !receiving())
+    if (chip.rx_full || !(receiving() || acknowledgement))
         return;
     unsigned len = 0;
     const uint8_t *packet = AIR_PeekRx(MODULE, &len);
@@ -141,6 +156,8 @@ void write_register(uint8_t value)
     }
     const bool was_receiving = receiving();
     chip.regs[chip.reg] = value;
+    if (chip.reg == REG_RF_CH)
+        chip.regs[REG_OBSERVE_TX] &= 0x0F;  // a new channel restarts the lost count
     if (chip.reg == REG_CONFIG && receiving() && !was_receiving) {
         AIR_ReceiverListens(MODULE);
         take_packet();
@@ -187,14 +204,37 @@ void run_command(uint8_t cmd)
     }
 }
 
+// A transmission under way ends once its millisecond has passed.
+void end_transmission()
+{
+    if (chip.transmission == NrfState::IDLE || AIR_Now() == chip.tx_ms)
+        return;
+    switch (chip.transmission) {
+    case NrfState::ACKNOWLEDGED:
+        chip.irqs |= STATUS_TX_DS;
+        take_packet(true);
+        break;
+    case NrfState::UNANSWERED:
+        chip.irqs |= STATUS_MAX_RT;
+        if ((chip.regs[REG_OBSERVE_TX] & 0xF0) != 0xF0)
+            chip.regs[REG_OBSERVE_TX] = static_cast<uint8_t>(chip.regs[REG_OBSERVE_TX] + LOST_COUNT_STEP);
+        break;
+    default: chip.irqs |= STATUS_TX_DS; break;
+    }
+    chip.transmission = NrfState::IDLE;
+}
+
 uint8_t command_byte(uint8_t sent)
 {
+    end_transmission();
     const uint8_t reply = reports() ? status() : sent;
     chip.command = decode(sent);
     chip.reg = sent & CMD_REGISTER_MASK;
     chip.index = 0;
-    if (chip.command == WRITE_PAYLOAD)
+    if (chip.command == WRITE_PAYLOAD) {
         chip.tx_len = 0;
+        chip.no_ack = sent == CMD_W_TX_PAYLOAD_NOACK;
+    }
     if (chip.command == OTHER)
         run_command(sent);
     return reply;
@@ -228,6 +268,35 @@ uint8_t data_byte(uint8_t sent)
     return reply;
 }
 
+void link(AirLink *l)
+{
+    l->address = chip.tx_addr;
+    l->address_len = static_cast<uint8_t>(address_width());
+    l->on_wire = true;
+}
+
+// A payload went out: heard or not, sent, acknowledged or lost.
+void send_payload(bool no_ack)
+{
+    AirLink l{};
+    l.module = MODULE;
+    l.channel = chip.regs[REG_RF_CH];
+    link(&l);
+    const bool taken = AIR_HearFrame(l, chip.tx_fifo, chip.tx_len);
+    chip.tx_len = 0;
+    if (!answers())
+        return;
+    chip.tx_ms = AIR_Now();
+    if (no_ack || !(chip.regs[REG_EN_AA] & 0x01)) {
+        chip.transmission = NrfState::SENDING;
+    } else if (taken) {
+        chip.transmission = NrfState::ACKNOWLEDGED;
+        AIR_ReceiverListens(MODULE);
+    } else {
+        chip.transmission = NrfState::UNANSWERED;
+    }
+}
+
 void select()
 {
     chip.command_phase = true;
@@ -243,26 +312,10 @@ uint8_t exchange(uint8_t sent)
     return data_byte(sent);
 }
 
-void link(AirLink *l)
-{
-    l->address = chip.tx_addr;
-    l->address_len = static_cast<uint8_t>(address_width());
-    l->on_wire = true;
-}
-
 void deselect()
 {
-    if (chip.command == WRITE_PAYLOAD && chip.tx_len) {
-        // The payload goes out: the receiver hears it, the chip says it is sent.
-        AirLink l{};
-        l.module = MODULE;
-        l.channel = chip.regs[REG_RF_CH];
-        link(&l);
-        AIR_HearFrame(l, chip.tx_fifo, chip.tx_len);
-        if (answers())
-            chip.irqs |= STATUS_TX_DS;
-        chip.tx_len = 0;
-    }
+    if (chip.command == WRITE_PAYLOAD && chip.tx_len)
+        send_payload(chip.no_ack);
     if (chip.command == READ_PAYLOAD && chip.rx_full) {
         // The packet read leaves the FIFO.
         chip.rx_full = false;

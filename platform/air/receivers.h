@@ -9,6 +9,8 @@ extern const AirReceiverOps AIR_DSM_RECEIVER;
 extern const AirReceiverOps AIR_AFHDS2A_RECEIVER;
 extern const AirReceiverOps AIR_HUBSAN_RECEIVER;
 extern const AirReceiverOps AIR_BAYANG_RECEIVER;
+extern const AirReceiverOps AIR_INAV_RECEIVER;
+extern const AirReceiverOps AIR_YD717_RECEIVER;
 
 // The receiver serving `protocol`, or null.
 const AirReceiverOps *AIR_FindReceiver(unsigned protocol);

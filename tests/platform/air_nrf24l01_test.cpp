@@ -2,8 +2,11 @@
 // takes the XN297 frames off the wire (address, scrambling and CRC
 // checked), learns its transmitter from the bind packets, turns the sticks
 // and switches back into servo positions and answers with its voltages,
-// which reach the telemetry; a frame that fails its CRC is not heard. With
-// the receiver off, a packet queued by hand reaches the module.
+// which reach the telemetry; a frame that fails its CRC is not heard.
+// YD717's receiver binds by acknowledging, which ends the transmitter's
+// bind; iNAV's answers with acknowledgement payloads, and what it does not
+// acknowledge lowers the link quality. With the receiver off, a packet
+// queued by hand reaches the module.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,6 +112,95 @@ TEST_F(AirNrf24l01Test, BayangVoltagesReachTheTelemetryAndLossTheFrameCount)
     Channels[2] = 5000;
     advance(AIR_BAYANG_RECEIVER.failsafe_ms + BAYANG_CYCLE_MS);
     EXPECT_EQ(servos()[2], 1500);
+}
+
+constexpr uint32_t YD717_PACKET_MS = 1000;
+constexpr uint32_t INAV_PACKET_MS = 4000;
+
+TEST_F(AirNrf24l01Test, Yd717BindsByAcknowledgingAndItsControlsComeBack)
+{
+    struct Case {
+        int format;  // "YD717" sends 8 bytes, "Sky Wlkr" 9 with a check byte
+        bool bind;   // the receiver waits to bind, or was bound before
+    };
+    for (const Case &c : {Case{0, true}, Case{1, true}, Case{0, false}}) {
+        for (int32_t percent : {-150, -100, 0, 100, 150}) {
+            SCOPED_TRACE(testing::Message()
+                         << "format " << c.format << (c.bind ? " bind " : " on ") << percent << " %");
+            ASSERT_TRUE(AIR_SetReceiver(c.bind ? AIR_RECEIVER_BIND : AIR_RECEIVER_ON, PROTOCOL_YD717));
+            Model.proto_opts[0] = static_cast<int16_t>(c.format);
+            for (unsigned ch = 0; ch < 4; ch++)
+                Channels[ch] = percent * 100 + static_cast<int32_t>(ch) * 31;
+            for (unsigned ch = 4; ch < 9; ch++)
+                Channels[ch] = (ch % 2 ? 1 : -1) * percent * 100;
+            start(PROTOCOL_YD717, 9);
+            ASSERT_EQ(PROTOCOL_Binding(), -1);
+            advance(30 * YD717_PACKET_MS);
+            EXPECT_TRUE(AIR_ReceiverBound());
+            EXPECT_EQ(PROTOCOL_Binding(), 0) << "the acknowledgement ends the bind";
+            std::vector<int> us = servos();
+            ASSERT_EQ(us.size(), 9u);
+            for (unsigned ch = 0; ch < 4; ch++) {
+                const int32_t sent = std::clamp(int32_t{Channels[ch]}, -10000, 10000);
+                EXPECT_NEAR(us[ch], servo_us(sent), 5) << "Ch" << ch + 1;
+            }
+            for (unsigned ch = 4; ch < 9; ch++)
+                EXPECT_EQ(us[ch], Channels[ch] > 0 ? 2000 : 1000) << "Ch" << ch + 1;
+            PROTOCOL_DeInit();
+            AIR_Reset();
+        }
+    }
+}
+
+TEST_F(AirNrf24l01Test, Yd717WithoutAReceiverKeepsBinding)
+{
+    ASSERT_TRUE(AIR_SetReceiver(AIR_RECEIVER_BIND, PROTOCOL_DSMX));  // nobody acknowledges
+    start(PROTOCOL_YD717, 9);
+    advance(30 * YD717_PACKET_MS);
+    EXPECT_EQ(PROTOCOL_Binding(), -1);
+}
+
+TEST_F(AirNrf24l01Test, InavChannelsComeBackAndItsAcknowledgementsCarryTelemetry)
+{
+    ASSERT_TRUE(AIR_SetReceiver(AIR_RECEIVER_BIND, PROTOCOL_INAV));
+    ASSERT_TRUE(AIR_SetSensor(TELEM_DSM_FLOG_VOLT2, 1234));
+    ASSERT_TRUE(AIR_SetSensor(TELEM_DSM_AMPS1, 56));
+    EXPECT_FALSE(AIR_SetSensor(TELEM_DSM_FLOG_TEMP1, 1)) << "not reported";
+    start(PROTOCOL_INAV, 16);
+    for (int32_t percent : {-150, -100, 0, 100, 150}) {
+        SCOPED_TRACE(testing::Message() << percent << " %");
+        for (unsigned ch : {0u, 1u, 2u, 3u, 6u, 7u, 8u, 9u, 10u, 11u})
+            Channels[ch] = percent * 100 + static_cast<int32_t>(ch) * 23;
+        Channels[4] = percent * 100;
+        Channels[5] = percent * 100;
+        advance(5 * INAV_PACKET_MS);
+        EXPECT_TRUE(AIR_ReceiverBound());
+        std::vector<int> us = servos();
+        ASSERT_EQ(us.size(), 12u);
+        for (unsigned ch : {0u, 1u, 2u, 3u, 8u, 9u, 10u, 11u}) {
+            // 1000 steps over the full travel, clamped to it.
+            const int32_t sent = std::clamp(int32_t{Channels[ch]}, -10000, 10000);
+            EXPECT_NEAR(us[ch], servo_us(sent), 1) << "Ch" << ch + 1;
+        }
+        for (unsigned ch : {6u, 7u}) {
+            // A byte: a quarter of that resolution.
+            const int32_t sent = std::clamp(int32_t{Channels[ch]}, -10000, 10000);
+            EXPECT_NEAR(us[ch], servo_us(sent), 4) << "Ch" << ch + 1;
+        }
+        EXPECT_EQ(us[4], percent < 0 ? 1000 : percent == 0 ? 1500 : 2000) << "the three-position mode";
+        EXPECT_EQ(us[5], percent > 0 ? 2000 : 1000);
+    }
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_DSM_FLOG_VOLT2), 1234);
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_DSM_AMPS1), 56);
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_DSM_FLOG_FRAMELOSS), 100) << "every packet acknowledged";
+    AIR_SetLoss(50);
+    advance(100 * INAV_PACKET_MS);
+    EXPECT_LT(TELEMETRY_GetValue(TELEM_DSM_FLOG_FRAMELOSS), 90);
+    EXPECT_GT(TELEMETRY_GetValue(TELEM_DSM_FLOG_FRAMELOSS), 40);
+    // Packets stop: the servos hold.
+    AIR_SetLoss(100);
+    advance(AIR_INAV_RECEIVER.failsafe_ms + INAV_PACKET_MS);
+    EXPECT_FALSE(servos().empty());
 }
 
 TEST(AirXn297Test, AFrameFailingItsCrcOrAddressLengthIsRefused)
