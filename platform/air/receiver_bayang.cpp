@@ -15,7 +15,6 @@ namespace {
 
 constexpr unsigned ADDRESS_LEN = 5;
 constexpr unsigned PACKET_LEN = 15;
-constexpr unsigned CHANNELS = 4;
 constexpr uint8_t BIND_ADDRESS[ADDRESS_LEN] = {};
 // The NRF24L01's own transmit address behind which an XN297 frame goes
 // (its register bytes, least significant first).
