@@ -71,6 +71,13 @@ void set_reverse(void *record, int32_t on)
     Limit &l = limit_of(record);
     l.flags = static_cast<uint8_t>(on ? l.flags | CH_REVERSE : l.flags & ~CH_REVERSE);
 }
+// The title's "!" follows: the page event applies the change before the
+// screen refresh draws it.
+void reverse_changed(void *, int32_t)
+{
+    mem.changed = 1;
+    GUI_Redraw(&objs.name);
+}
 const char *reverse_text(char *, int32_t on)
 {
     return on ? "Reversed" : "Normal";
@@ -78,7 +85,7 @@ const char *reverse_text(char *, int32_t on)
 void toggle_reverse(GuiObj *obj, void *record)
 {
     set_reverse(record, !get_reverse(record));
-    mem.changed = 1;
+    reverse_changed(record, 0);
     GUI_Redraw(GUI_Record<guiTextSelect>(obj));
 }
 
@@ -190,7 +197,7 @@ constexpr PageRow limit_rows[] = {
      .text = reverse_text,
      .get = get_reverse,
      .set = set_reverse,
-     .changed = mark_changed,
+     .changed = reverse_changed,
      .press = toggle_reverse},
     {.label = "Fail-safe",
      .min = -125,
@@ -265,6 +272,7 @@ void revert_pressed(GuiObj *, const void *)
     mem.limit = mem.revert;
     MIXER_SetLimit(mem.channel, &mem.limit);
     mem.changed = 0;
+    GUI_Redraw(&objs.name);
     for (PageRowObjs &row : objs.shown)
         if (row.row)
             PAGE_RowRefresh(&row);

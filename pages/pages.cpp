@@ -339,5 +339,3 @@ bool PAGE_SaveMixerSetup(unsigned channel, const Limit *limit, unsigned tmpl, co
     BUTTON_InterruptLongPress();
     return true;
 }
-
-void PAGE_ShowTelemetryAlarm() {}

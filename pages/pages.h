@@ -252,6 +252,10 @@ void PAGE_TelemtestEvent();
 void PAGE_ChantestInit(int8_t argument);
 void PAGE_ChantestEvent();
 void PAGE_ChantestExit();
+// Opens the channel monitor (mixer output) from another page, whose own
+// page ends: Exit then calls `return_cb` with `argument` in place of going
+// back to the menu, and the caller shows itself again.
+void PAGE_ChantestModal(void (*return_cb)(int argument), int argument);
 void PAGE_RangeInit(int8_t argument);
 void PAGE_RangeExit();
 void PAGE_USBInit(int8_t argument);

@@ -46,37 +46,6 @@ void PAGE_VideoSetupInit(int8_t)
 }
 
 // ---------------------------------------------------------------------------
-// Telemetry and utility pages: placeholders until their files come.
-void PAGE_TelemconfigInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TELEMCFG));
-}
-void PAGE_TelemconfigEvent() {}
-void PAGE_TelemconfigExit() {}
-void PAGE_TelemtestInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_TELEMMON));
-}
-void PAGE_TelemtestEvent() {}
-void PAGE_ChantestInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_CHANMON));
-}
-void PAGE_ChantestEvent() {}
-void PAGE_ChantestExit() {}
-void PAGE_RangeInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_RANGE));
-}
-void PAGE_RangeExit() {}
-void PAGE_USBInit(int8_t)
-{
-    show_placeholder(PAGE_GetName(PAGEID_USB));
-}
-void PAGE_USBEvent() {}
-void PAGE_USBExit() {}
-
-// ---------------------------------------------------------------------------
 // The layout loader of the file chooser: Exit goes back to the layout editor.
 namespace {
 unsigned loader_keys(uint32_t buttons, uint8_t flags, void *)

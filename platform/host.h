@@ -56,6 +56,10 @@ uint8_t HOST_RadioExchange(uint8_t sent);
 uint8_t HOST_RadioRead3Wire();
 // A packet a chip driver hands its chip for transmission on `channel`.
 void HOST_RadioPacket(int module, unsigned channel, const uint8_t *payload, unsigned len);
+// The chip's reset line was pulsed (the chip models forget their state).
+void HOST_RadioReset(int module);
+// Whether a receiver at the other end of the air answers the chips.
+bool HOST_RadioReceiverAnswers();
 // A PPM pulse train: pulse widths in microseconds up to a terminating 0.
 void HOST_PpmPulses(const volatile uint16_t *pulses);
 // A USB joystick report.

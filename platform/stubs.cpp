@@ -10,6 +10,7 @@
 #include "config/tx.h"
 #include "engine/misc.h"
 #include "platform/host.h"
+#include "protocol/protocol.h"
 
 namespace {
 
@@ -306,6 +307,11 @@ void SPI_ProtoReportPacket(int module, unsigned channel, const uint8_t *payload,
     HOST_RadioPacket(module, channel, payload, len);
 }
 
+bool SPI_ProtoReceiverAnswers()
+{
+    return HOST_RadioReceiverAnswers();
+}
+
 void SPI_ProtoInit() {}
 void SPI_AVRProgramInit() {}
 
@@ -321,16 +327,19 @@ int SPI_ProtoGetPinConfig(int, int)
 
 int A7105_Reset()
 {
+    HOST_RadioReset(MODULE_A7105);
     return 1;
 }
 
 int CC2500_Reset()
 {
+    HOST_RadioReset(MODULE_CC2500);
     return 1;
 }
 
 int CYRF_Reset()
 {
+    HOST_RadioReset(MODULE_CYRF6936);
     return 1;
 }
 

@@ -76,10 +76,15 @@ void SPI_ProtoDeselect(int module);
 // the rf channel last set on the chip and the payload as the protocol
 // built it. Nothing is sent; the headless runner shows it.
 void SPI_ProtoReportPacket(int module, unsigned channel, const uint8_t *payload, unsigned len);
+// Whether a receiver answers on the air (the emulator's virtual receiver):
+// a module's desktop stand-in for received packets stops while it does.
+bool SPI_ProtoReceiverAnswers();
 void SPI_ProtoInit();
 void SPI_AVRProgramInit();
 int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low);
 int SPI_ProtoGetPinConfig(int module, int state);
+// The chips' reset lines: the chip models on the air forget their state;
+// 1, the chip answered.
 int A7105_Reset();
 int CC2500_Reset();
 int CYRF_Reset();

@@ -5,6 +5,7 @@
 #include "config/model.h"
 #include "engine/mixer.h"
 #include "platform/clock.h"
+#include "platform/stubs.h"
 #include "protocol/chips/cc2500.h"
 #include "protocol/txid.h"
 #include "telemetry/telemetry.h"
@@ -209,7 +210,9 @@ void receive_telemetry()
         CC2500_ReadData(st.rx, static_cast<uint8_t>(len));
         FRSKY2WAY_ParseTelemetry(st.rx, len);
     }
-    // The desktop has no receiver: parse the next test packet as well.
+    // Without a receiver on the air, parse the next test packet as well.
+    if (SPI_ProtoReceiverAnswers())
+        return;
     const TelemRecord &t = FRSKY2WAY_TelemTest[st.telem_idx];
     for (unsigned i = 0; i < t.size(); i++)
         st.rx[i] = t[i];

@@ -322,7 +322,9 @@ void receive_telemetry()
         CC2500_ReadData(st.rx, static_cast<uint8_t>(len));
         FRSKYX_CheckTelemetry(st.rx, len);
     }
-    // The desktop has no receiver: replay the next test packet.
+    // Without a receiver on the air, replay the next test packet.
+    if (SPI_ProtoReceiverAnswers())
+        return;
     const TelemPacket &t = FRSKYX_TelemTest[st.telem_idx];
     for (unsigned i = 0; i < t.size(); i++)
         st.rx[i] = t[i];

@@ -61,9 +61,13 @@ void set_channel(void *, int32_t aux2)
         moved[i] = *m.mixers[i];
         moved[i].dest = static_cast<uint8_t>(to);
     }
+    // Copies first: a full mixer list refuses them and nothing is lost.
+    if (!MIXER_SetMixers(moved, m.count))
+        return;
     MIXER_SetTemplate(to, MIXERTEMPLATE_EXPO_DR);
     MIXER_SetTemplate(from, MIXERTEMPLATE_NONE);
-    MIXER_SetMixers(moved, m.count);
+    // The old channel's mixers go with its template.
+    MIXER_SetMixers(nullptr, 0);
 }
 
 void channel_changed(void *, int32_t)

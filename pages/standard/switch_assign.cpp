@@ -17,30 +17,24 @@ struct SwitchObjs {
     PageRowObjs rows[SWITCHFUNC_LAST];
 };
 
-struct SwitchMem {
-    uint8_t switches[SWITCHFUNC_LAST];  // first positions, by StdSwitch
+// One function's switch: its first position.
+struct SwitchChoice {
+    uint8_t src;
 };
 
-int32_t get_switch(const void *record)
-{
-    return *static_cast<const uint8_t *>(record);
-}
+struct SwitchMem {
+    SwitchChoice switches[SWITCHFUNC_LAST];  // by StdSwitch
+};
 
 // The transmitter's switches only: the sticks are no switch, and a channel
 // would give its function a single position, dropping the others' mixers.
-unsigned step_switch(unsigned current, int direction)
+int32_t step_switch(int32_t current, int8_t direction)
 {
-    unsigned next = INPUT_GetFirstSwitch(INPUT_SelectAbbrevSource(current, direction));
+    unsigned src = static_cast<unsigned>(current);
+    unsigned next = INPUT_GetFirstSwitch(INPUT_SelectAbbrevSource(src, direction > 0 ? 1 : -1));
     if (next < INP_HOLD0)
         return INP_HOLD0;
-    return next > INP_LAST ? current : next;
-}
-
-// A key step moves to the next or previous switch, whatever the step.
-void set_switch(void *record, int32_t stepped)
-{
-    auto *sw = static_cast<uint8_t *>(record);
-    *sw = static_cast<uint8_t>(step_switch(*sw, stepped > *sw ? 1 : -1));
+    return next > INP_LAST ? current : static_cast<int32_t>(next);
 }
 
 const char *switch_text(char *buffer, int32_t src)
@@ -52,12 +46,9 @@ const char *switch_text(char *buffer, int32_t src)
 constexpr PageRow switch_row(const char *name)
 {
     return {.label = name,
-            .min = INP_HOLD0,
-            .max = INP_LAST,
-            .large_step = 1,
+            .field = PAGE_ROW_FIELD(SwitchChoice, FIELD_U8, src),
             .text = switch_text,
-            .get = get_switch,
-            .set = set_switch};
+            .select = step_switch};
 }
 
 constexpr PageRow rows[] = {
@@ -91,7 +82,7 @@ void save_switches()
     const SwitchMem &mem = PAGE_Mem<SwitchMem>();
     const unsigned old_hold = INPUT_GetFirstSwitch(m.switches[SWITCHFUNC_HOLD]);
     for (unsigned f = 0; f < SWITCHFUNC_LAST; f++)
-        m.switches[f] = mem.switches[f];
+        m.switches[f] = mem.switches[f].src;
     const auto new_hold =
         static_cast<uint8_t>(INPUT_GetFirstSwitch(m.switches[SWITCHFUNC_HOLD]) | SRC_INVERTED);
     Limit &throttle = Model.limits[m.throttle % NUM_OUT_CHANNELS];
@@ -127,7 +118,7 @@ void PAGE_SwitchAssignInit(int8_t)
     STDMIXER_InitSwitches();
     SwitchMem &mem = PAGE_Mem<SwitchMem>();
     for (unsigned f = 0; f < SWITCHFUNC_LAST; f++)
-        mem.switches[f] = static_cast<uint8_t>(INPUT_GetFirstSwitch(mapped_std_channels.switches[f]));
+        mem.switches[f].src = static_cast<uint8_t>(INPUT_GetFirstSwitch(mapped_std_channels.switches[f]));
     SwitchObjs &objs = PAGE_Objs<SwitchObjs>();
     GUI_CreateScrollable(&objs.list, 0, 1, LCD_COLUMNS, LCD_ROWS - 1, 1, SWITCHFUNC_LAST, row_cb, row_obj_cb,
                          nullptr, nullptr);

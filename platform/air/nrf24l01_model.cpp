@@ -270,8 +270,8 @@ uint8_t data_byte(uint8_t sent)
 
 void link(AirLink *l)
 {
-    l->address = chip.tx_addr;
-    l->address_len = static_cast<uint8_t>(address_width());
+    l->tx_address = chip.tx_addr;
+    l->tx_address_len = static_cast<uint8_t>(address_width());
     l->on_wire = true;
 }
 

@@ -138,8 +138,8 @@ void take_channels(const uint8_t *p, uint32_t now_ms)
 
 bool heard(const AirLink &link, const uint8_t *frame, unsigned len, uint32_t now_ms)
 {
-    if (link.module != MODULE_NRF24L01 || !link.address || link.address_len != ADDRESS_LEN ||
-        memcmp(link.address, XN297_CARRIER, ADDRESS_LEN) != 0)
+    if (link.module != MODULE_NRF24L01 || !link.tx_address || link.tx_address_len != ADDRESS_LEN ||
+        memcmp(link.tx_address, XN297_CARRIER, ADDRESS_LEN) != 0)
         return false;
     uint8_t address[ADDRESS_LEN], p[PACKET_LEN];
     if (!AIR_Xn297Decode(frame, len, ADDRESS_LEN, PACKET_LEN, true, address, p) || p[14] != checksum(p))

@@ -109,13 +109,13 @@ void take_channels(const uint8_t *p, uint32_t now_ms)
 
 bool heard(const AirLink &link, const uint8_t *frame, unsigned len, uint32_t now_ms)
 {
-    if (link.module != MODULE_NRF24L01 || !link.address || link.address_len != ADDRESS_LEN ||
+    if (link.module != MODULE_NRF24L01 || !link.tx_address || link.tx_address_len != ADDRESS_LEN ||
         len != PACKET_LEN)
         return false;
     uint8_t p[PACKET_LEN];
     memcpy(p, frame, PACKET_LEN);
     whiten(p, PACKET_LEN);
-    if (memcmp(link.address, BIND_ADDRESS, ADDRESS_LEN) == 0) {
+    if (memcmp(link.tx_address, BIND_ADDRESS, ADDRESS_LEN) == 0) {
         if (p[0] != BIND_MARK[0] || p[1] != BIND_MARK[1])
             return false;
         // A receiver bound before takes its transmitter's bind packets too.
@@ -124,10 +124,10 @@ bool heard(const AirLink &link, const uint8_t *frame, unsigned len, uint32_t now
         return true;
     }
     if (!rx.bound && rx.mode == AIR_RECEIVER_ON) {
-        memcpy(rx.address, link.address, ADDRESS_LEN);
+        memcpy(rx.address, link.tx_address, ADDRESS_LEN);
         rx.bound = true;
     }
-    if (!rx.bound || memcmp(link.address, rx.address, ADDRESS_LEN) != 0 || !on_our_channel(link.channel))
+    if (!rx.bound || memcmp(link.tx_address, rx.address, ADDRESS_LEN) != 0 || !on_our_channel(link.channel))
         return false;
     take_channels(p, now_ms);
     rx.ack_owed = true;

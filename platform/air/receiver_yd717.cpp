@@ -85,16 +85,16 @@ bool checksum_right(const uint8_t *p)
 
 bool heard(const AirLink &link, const uint8_t *p, unsigned len, uint32_t now_ms)
 {
-    if (link.module != MODULE_NRF24L01 || !link.address || link.address_len != ADDRESS_LEN)
+    if (link.module != MODULE_NRF24L01 || !link.tx_address || link.tx_address_len != ADDRESS_LEN)
         return false;
-    if (is_bind_address(link.address))
+    if (is_bind_address(link.tx_address))
         return hear_bind(p, len);
-    if (!rx.bound && rx.mode == AIR_RECEIVER_ON && link.address[4] == DATA_ADDRESS_LAST) {
+    if (!rx.bound && rx.mode == AIR_RECEIVER_ON && link.tx_address[4] == DATA_ADDRESS_LAST) {
         // Bound before: its transmitter's data address.
-        memcpy(rx.address, link.address, ADDRESS_LEN);
+        memcpy(rx.address, link.tx_address, ADDRESS_LEN);
         rx.bound = true;
     }
-    if (!rx.bound || memcmp(link.address, rx.address, ADDRESS_LEN) != 0)
+    if (!rx.bound || memcmp(link.tx_address, rx.address, ADDRESS_LEN) != 0)
         return false;
     if (len != PLAIN_LEN && !(len == CHECKED_LEN && checksum_right(p)))
         return false;

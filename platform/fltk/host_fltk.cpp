@@ -243,3 +243,13 @@ void HOST_Exit(int status)
     DEVICES_Stop();
     exit(status);
 }
+
+void HOST_RadioReset(int module)
+{
+    AIR_ResetChip(module);
+}
+
+bool HOST_RadioReceiverAnswers()
+{
+    return AIR_GetReceiver() != AIR_RECEIVER_OFF;
+}

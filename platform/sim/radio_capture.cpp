@@ -255,3 +255,13 @@ void SIM_SetRadioModel(const SimRadioModel *model)
 {
     chip_model = model;
 }
+
+void HOST_RadioReset(int module)
+{
+    AIR_ResetChip(module);
+}
+
+bool HOST_RadioReceiverAnswers()
+{
+    return AIR_GetReceiver() != AIR_RECEIVER_OFF;
+}

@@ -7,6 +7,7 @@
 
 #include "config/model.h"
 #include "config/model_file.h"
+#include "engine/curves.h"
 #include "engine/mixer.h"
 #include "engine/mixer_standard.h"
 #include "engine/model_load.h"
@@ -145,6 +146,12 @@ TEST_F(ShippedFilesTest, StandardHeliTemplateFitsTheStandardMixer)
     EXPECT_EQ(MIXERTEMPLATE_CYC2, Model.templates[2]);
     EXPECT_EQ(MIXERTEMPLATE_CYC3, Model.templates[5]);
     EXPECT_EQ(1, STDMIXER_ValidateTraditionModel());
+    // The curve pages edit nine points: L, 2, 3, 4, M, 6, 7, 8, H.
+    for (const Mixer &m : Model.mixers) {
+        if (m.src && (m.dest == mapped_std_channels.throttle || m.dest == mapped_std_channels.pitch)) {
+            EXPECT_EQ(unsigned{CURVE_9POINT}, CURVE_Type(&m.curve));
+        }
+    }
     // The switch mixers are already in the shape the standard pages build.
     const ModelRecord merged = Model;
     STDMIXER_SaveSwitches();

@@ -239,4 +239,67 @@ TEST_F(MixerPages, TheComplexPageReordersAndInsertsMixers)
     EXPECT_EQ(count_mixers(0), 2u) << "applied only by the editor's Save";
 }
 
+TEST_F(MixerPages, AHelicopterChoosesCyclicTemplatesAndNamesTheirInputs)
+{
+    Model.type = MODELTYPE_HELI;
+    Model.templates[0] = MIXERTEMPLATE_SIMPLE;
+    Model.mixers[0] = make_mixer(INP_THROTTLE, 0);
+    open_list();
+    key(BUT_DOWN);
+    key(BUT_ENTER);
+    key(BUT_RIGHT, 4);  // Expo&DR, Complex, Cyclic1, Cyclic2
+    EXPECT_TRUE(shows(0, "Cyclic2")) << row(0);
+    EXPECT_FALSE(shows(1, "Src")) << "a cyclic output has no mixers to edit";
+    key(BUT_DOWN);
+    key(BUT_ENTER);  // Save
+    EXPECT_EQ(Model.templates[0], MIXERTEMPLATE_CYC2);
+    EXPECT_EQ(count_mixers(0), 0u);
+    EXPECT_TRUE(shows(1, "Cyclic2")) << row(1);
+    // The virtual channels that feed the swash plate are plain labels: Down
+    // from channel 4's template goes past them to Virt4's name.
+    EXPECT_TRUE(shows(5, "CYC-AIL")) << row(5);
+    key(BUT_DOWN, 7);
+    EXPECT_TRUE(shows(5, "CYC-AIL ]None")) << row(5);  // its template
+    key(BUT_DOWN, 3);
+    EXPECT_TRUE(shows(8, "]Virt4")) << row(8);
+
+    // On a plane the stored cyclic template reads and edits as None.
+    Model.type = MODELTYPE_PLANE;
+    open_list();
+    EXPECT_TRUE(shows(1, "None")) << row(1);
+    MIXPAGE_EditTemplate(0);
+    refresh();
+    EXPECT_TRUE(shows(0, "None")) << row(0);
+    key(BUT_LEFT);
+    EXPECT_TRUE(shows(0, "None")) << "nothing below None";
+    key(BUT_EXIT);
+    EXPECT_EQ(Model.templates[0], MIXERTEMPLATE_CYC2) << "Exit keeps what was stored";
+}
+
+TEST_F(MixerPages, SimpleKeepsTheFirstMixerWithoutItsSwitchAndMux)
+{
+    Model.templates[0] = MIXERTEMPLATE_COMPLEX;
+    Model.mixers[0] = make_mixer(INP_THROTTLE, 0);
+    Model.mixers[0].sw = INP_GEAR1;
+    Model.mixers[0].flags = MUX_ADD;
+    Model.mixers[1] = make_mixer(INP_AILERON, 0);
+    Model.mixers[1].curve.type = CURVE_FIXED;
+    open_list();
+    EXPECT_TRUE(shows(1, "THR")) << row(1);
+    MIXPAGE_EditTemplate(0);
+    MIXPAGE_Mem().cur_template = MIXERTEMPLATE_SIMPLE;
+    MIXPAGE_ChangeTemplate(1);
+    Mixer list[MIXPAGE_MAX_MIXERS];
+    ASSERT_EQ(MIXPAGE_SaveList(list), 1u);
+    EXPECT_EQ(list[0].src, INP_THROTTLE);
+    EXPECT_EQ(list[0].sw, 0);
+    EXPECT_EQ(list[0].flags & MIXER_MUX_MASK, MUX_REPLACE);
+
+    // A fixed first mixer shows no source in the list.
+    Model.mixers[0] = Model.mixers[1];
+    Model.mixers[1] = Mixer{};
+    open_list();
+    EXPECT_EQ(row(1).substr(17), std::string(7, ' ')) << row(1);
+}
+
 }  // namespace

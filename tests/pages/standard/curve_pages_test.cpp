@@ -191,3 +191,19 @@ TEST_F(CurvePages, DualRatesAndExpoAreWrittenToTheMixers)
     EXPECT_TRUE(shows(0, "RUD"));
     EXPECT_TRUE(shows(5, "90%     20%"));
 }
+
+TEST_F(CurvePages, TheStandardMixerResetGivesNinePointCurves)
+{
+    Mixer *normal = first_mixer(mapped_std_channels.throttle);
+    normal->dest = NUM_CHANNELS - 1;  // a mixer on Virt10: no standard model
+    ASSERT_EQ(0, STDMIXER_ValidateTraditionModel());
+    PAGE_ShowInvalidStandardMixerDialog(nullptr);
+    DialogClose(objDIALOG, 1);
+    EXPECT_EQ(1, STDMIXER_ValidateTraditionModel());
+    Mixer throttle[3];
+    ASSERT_EQ(3u, mixers_of(mapped_std_channels.throttle, throttle));
+    for (const Mixer &m : throttle)
+        EXPECT_EQ(unsigned{CURVE_9POINT}, CURVE_Type(&m.curve));
+    open(PAGEID_THROCURVES);
+    EXPECT_TRUE(shows(8, "8  80")) << row(8);
+}

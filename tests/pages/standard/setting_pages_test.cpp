@@ -179,6 +179,24 @@ TEST_F(SettingPages, GyroSenseShowsOneValuePerSwitchPosition)
     Mixer gyro[3];
     ASSERT_EQ(3u, mixers_of(6, gyro));
     EXPECT_EQ(42, gyro[0].scalar);  // 71 %
+    // A full mixer list keeps the gyro where it is.
+    Model.templates[7] = MIXERTEMPLATE_SIMPLE;
+    for (Mixer &m : Model.mixers) {
+        if (!m.src) {
+            m.src = INP_AUX2;
+            m.dest = 7;
+        }
+    }
+    key(BUT_UP);
+    key(BUT_LEFT);
+    EXPECT_TRUE(shows(2, "AUX2/Ch7"));
+    EXPECT_EQ(3u, mixers_of(6));
+    EXPECT_EQ(unsigned{MIXERTEMPLATE_EXPO_DR}, MIXER_GetTemplate(6));
+    for (Mixer &m : Model.mixers) {
+        if (m.dest == 7)
+            m.src = 0;
+    }
+    MIXER_SetMixers(nullptr, 0);
 
     // A two-position gyro switch: two values; three mixers do not fit it.
     mapped_std_channels.switches[SWITCHFUNC_GYROSENSE] = INP_GEAR0;
