@@ -218,6 +218,25 @@ TEST_F(AirA7105Test, HubsanCompletesTheHandshakeAndItsSticksComeBack)
     EXPECT_EQ(servos()[2], 1000);
 }
 
+TEST_F(AirA7105Test, HubsanFormatsWithoutAHandshakeAreFollowedByABoundReceiver)
+{
+    enum : unsigned { HUBSAN_OPT_FORMAT = 0 };
+    for (int format : {1, 2}) {  // "H301", "H501": the init command skips the handshake
+        SCOPED_TRACE(format);
+        ASSERT_TRUE(AIR_SetReceiver(AIR_RECEIVER_ON, PROTOCOL_HUBSAN));
+        Model.proto_opts[HUBSAN_OPT_FORMAT] = static_cast<int16_t>(format);
+        start(PROTOCOL_HUBSAN, 8);
+        EXPECT_EQ(PROTOCOL_Binding(), 0);
+        Channels[0] = 5000;
+        // Past the first hundred packets, which centre the sticks.
+        advance(110 * HUBSAN_FRAME_MS);
+        ASSERT_GE(servos().size(), 4u);
+        EXPECT_NEAR(servos()[0], servo_us(5000), 4);
+        PROTOCOL_DeInit();
+        AIR_Reset();
+    }
+}
+
 TEST_F(AirA7105Test, HubsanBatteryVoltageReachesTheTelemetryOnlyWithItOn)
 {
     for (int telemetry_off : {0, 1}) {
