@@ -9,6 +9,7 @@
 #include "config/ini.h"
 #include "config/layout.h"
 #include "config/tx.h"
+#include "config/tx_file.h"
 #include "engine/curves.h"
 #include "engine/inputs.h"
 #include "engine/misc.h"

@@ -66,17 +66,6 @@ static_assert(sizeof(TransmitterRecord) == 132, "Transmitter layout must stay fi
 
 extern TransmitterRecord Transmitter;
 
-// Defaults, then the hardware description, then tx.ini; takes the checksum.
-void CONFIG_LoadTx();
-// True once CONFIG_LoadTx has run (before that nothing may be saved over
-// the user's files).
-bool CONFIG_TxLoaded();
 // The stick mode in use: the stored one when it is 1..4, else mode 2 (a
 // tx.ini with another value keeps it, but no stick would be the throttle).
 Mode CONFIG_StickMode();
-// Writes tx.ini from the record (atomically); 1 on success.
-int CONFIG_WriteTx();
-// Writes tx.ini only when the record changed since it was loaded or last
-// written. 1 when the file is up to date, 0 when a needed write failed (the
-// next save point tries again).
-int CONFIG_SaveTxIfNeeded();

@@ -1,5 +1,7 @@
 #include "engine/buttons.h"
 
+#include <cassert>
+
 #include "engine/autodimmer.h"
 #include "platform/clock.h"
 #include "platform/emu.h"
@@ -42,6 +44,8 @@ void exec_callbacks(uint32_t buttons, uint8_t flags)
             continue;
         if ((flags & BUTTON_RELEASE) && action != buttonPressed)
             continue;
+        // Registration always gives a handler.
+        assert(action->callback);
         if (action->callback(buttons, flags, action->data)) {
             if (flags & BUTTON_PRESS)
                 buttonPressed = action;
@@ -55,6 +59,7 @@ void exec_callbacks(uint32_t buttons, uint8_t flags)
 unsigned BUTTON_RegisterCallback(button_action *action, uint32_t button, uint8_t flags,
                                  ButtonCallback callback, void *data)
 {
+    assert(action && callback);
     unlink(action);
     if (flags & BUTTON_PRIORITY) {
         action->next = buttonHEAD;

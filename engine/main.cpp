@@ -1,3 +1,36 @@
+// The firmware's start-up and main loop, and the place where the layers are
+// wired to each other: MAIN_Run hands the clock its 5 ms work, the close box
+// its save, and (through PAGE_Init) the lower layers the pages' dialogs.
+//
+// A stick key to the packet on the air:
+//   platform/fltk/window.cpp (or platform/sim/host_sim.cpp for a script's
+//     `down`) passes the key to EMU_KeyDown, platform/emu.cpp, which moves
+//     the stick's counter; CHAN_ReadInput reads it back on the ±10000 scale.
+//   platform/clock.cpp: every 5 ms ALARMhandler runs medium_priority_cb
+//     (below), which runs MIXER_CalcChannels, engine/mixer.cpp: the inputs
+//     through the model's mixers (engine/curves.cpp) into Channels[].
+//   The protocol's timer callback, also from ALARMhandler, e.g.
+//     protocol/dsm2_cyrf6936.cpp, reads Channels[] (scale_channel,
+//     protocol/protocol.cpp) into its packet and hands it to its chip driver,
+//     protocol/chips/cyrf6936.cpp, whose SPI exchanges go between PROTO_CS_LO
+//     and PROTO_CS_HI (protocol/protocol.cpp) through platform/stubs.cpp to
+//     the backend (platform/sim/radio_capture.cpp shows them as `spi` and
+//     `air`).
+//
+// A menu key to the file saved at power-off:
+//   EMU_KeyDown, platform/emu.cpp, sets the button's bit; EventLoop (below)
+//     runs BUTTON_Handler, engine/buttons.cpp, which reads ScanButtons and
+//     calls the registered handlers: first the page framework's
+//     (pages/pages.cpp: quick pages, the page's own key callback), then the
+//     toolkit's (gui/gui.cpp: selection, text selectors).
+//   A widget's callback in the page (e.g. pages/main_config.cpp) changes the
+//     global Model (config/model.h).
+//   The power key: PWR_CheckPowerSwitch in EventLoop, then
+//     MAIN_SaveForPowerOff (below): PAGE_Test ends a range test, then
+//     CONFIG_SaveIfNeeded, config/model_file.cpp, compares the model's
+//     checksum with the saved one and writes the text of the record through
+//     CONFIG_WriteFileAtomically, config/file_writer.cpp (a new file renamed
+//     over the old); tx.ini likewise (config/tx.cpp).
 #include "engine/main.h"
 
 #include "config/display.h"
@@ -5,6 +38,7 @@
 #include "config/model.h"
 #include "config/model_file.h"
 #include "config/tx.h"
+#include "config/tx_file.h"
 #include "display/lcd.h"
 #include "engine/autodimmer.h"
 #include "engine/battery.h"

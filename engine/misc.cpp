@@ -6,7 +6,6 @@
 
 #include "engine/buttons.h"
 #include "engine/power_off.h"
-#include "pages/page_text.h"
 #include "platform/clock.h"
 #include "platform/emu.h"
 #include "platform/files.h"
@@ -131,6 +130,8 @@ size_t strlcpy(char *dst, const char *src, size_t size) noexcept
     }
     return len;
 }
+
+char tempstring[416];
 
 char *tempstring_cpy(const char *src)
 {

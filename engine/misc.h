@@ -26,6 +26,9 @@ const char *utf8_to_u32(const char *text, uint32_t *code);
 // theirs (C linkage, no exceptions), so both may be seen together.
 extern "C" size_t strlcpy(char *dst, const char *src, size_t size) noexcept;
 
+// The shared text buffer in which pages and the small utilities format the
+// texts their labels show.
+extern char tempstring[416];
 // Copies src into the shared page text buffer (at most 399 characters).
 char *tempstring_cpy(const char *src);
 

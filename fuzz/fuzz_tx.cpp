@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config/tx.h"
+#include "config/tx_file.h"
 #include "fuzz/fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

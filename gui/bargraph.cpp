@@ -1,6 +1,6 @@
 // Bar graphs and trim indicators. Trims are drawn cell by cell in the
 // normal font: the marker's column is a cell, whatever font was last used.
-#include "gui/gui.h"
+#include "gui/gui_internal.h"
 
 #include <algorithm>
 

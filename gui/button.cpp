@@ -1,6 +1,6 @@
 // Buttons and icons: text (or an icon's picture) that Enter presses; the
 // callback runs on the release.
-#include "gui/gui.h"
+#include "gui/gui_internal.h"
 
 #include <algorithm>
 

@@ -1,8 +1,10 @@
 // The toolkit's object list, refresh engine, selection and key handling.
 // Kinds are reached only through `kind_table`, one entry per kind.
-#include "gui/gui.h"
+#include "gui/gui_internal.h"
 
 #include <algorithm>
+#include <cassert>
+#include <iterator>
 
 #include "display/lcd.h"
 #include "platform/emu.h"
@@ -133,11 +135,13 @@ constexpr bool every_kind_is_complete()
 }
 static_assert(every_kind_is_complete(),
               "every kind has a draw routine, and a touch routine where it takes touches");
-static_assert(sizeof(all_kinds) / sizeof(all_kinds[0]) == 12);
+static_assert(std::size(all_kinds) == 12);
 
 const KindOps &ops_of(const GuiObj *obj)
 {
     static constexpr KindOps none{};
+    // Only the creators set a type, each its own kind's.
+    assert(obj->type < KIND_COUNT);
     return obj->type < KIND_COUNT ? kind_table.ops[obj->type] : none;
 }
 
@@ -380,6 +384,7 @@ void GUI_UnlinkObj(GuiObj *obj)
 
 void connect_object(GuiObj *obj)
 {
+    assert(obj);
     GuiObj **link = &objHEAD;
     while (*link) {
         if (*link == obj) {

@@ -8,9 +8,11 @@
 // points are character cells of the 24 x 12 screen, signed 32-bit: a cell
 // outside the screen is skipped when drawn, never wrapped onto it.
 //
-// A kind is drawn, touched and cleaned up through one constexpr table in
-// gui.cpp, indexed by `type`. A kind's file (gui/<kind>.cpp) holds only its
-// creator, draw and touch routines, declared here.
+// This header is what pages call: the records, the creators and the
+// routines that change a widget. A kind is drawn, touched and cleaned up
+// through one constexpr table in gui.cpp, indexed by `type`; those routines,
+// the object list's own links and the toolkit's state are the toolkit's
+// internals (gui/gui_internal.h), which only gui/*.cpp include.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -86,18 +88,6 @@ GuiObj *GUI_Obj(T *record)
     static_assert(GUI_IsWidgetRecord<T>());
     return record ? &record->header : nullptr;
 }
-// Takes obj out of the screen list without the clean-up of GUI_RemoveObj:
-// its record is about to be filled again.
-void GUI_UnlinkObj(GuiObj *obj);
-// Every creator starts with this: unlinked if it was linked, then zeroed,
-// so that stale flags cannot make the new widget hidden or modal.
-template <typename T>
-void GUI_ClearRecord(T *record)
-{
-    static_assert(GUI_IsWidgetRecord<T>());
-    GUI_UnlinkObj(&record->header);
-    *record = T{};
-}
 // The record of an object of a known kind.
 template <typename T>
 T *GUI_Record(GuiObj *obj)
@@ -117,8 +107,6 @@ struct ImageMap {
     uint16_t x_off, y_off;
 };
 enum ButtonType : uint8_t { BUTTON_TYPE_PLAIN = 0, NUM_BUTTON_TYPES };
-// The maps of the button types: type 0 has no file and is 1 x 1 cell.
-extern const ImageMap image_map[NUM_BUTTON_TYPES];
 
 // Callback shapes. `data` is the owner's, passed back unchanged.
 // The text a label or button shows.
@@ -383,20 +371,6 @@ static_assert(GUI_IsWidgetRecord<guiLabel>() && GUI_IsWidgetRecord<guiButton>() 
 // ---------------------------------------------------------------------------
 // Toolkit state, owned by gui.cpp
 
-// `FullRedraw` values.
-enum : uint8_t {
-    REDRAW_NONE = 0,
-    REDRAW_IF_NOT_MODAL = 1,  // whole screen unless a modal dialog is up
-    REDRAW_EVERYTHING = 2,
-};
-
-extern GuiObj *objHEAD;                // first object of the screen list (drawn first, below the others)
-extern GuiObj *objSELECTED;            // the selected object, or none
-extern GuiObj *objTOUCHED;             // the object being pressed, or none
-extern GuiObj *objDIALOG;              // the open dialog, or none (set by the dialog)
-extern GuiObj *objModalButton;         // the dialog button the Exit key presses, or none
-extern GuiObj *previous_selected_obj;  // selection saved when the dialog opened
-extern uint8_t FullRedraw;
 // Scratch descriptor pages fill before they create widgets.
 extern LabelDesc labelDesc;
 
@@ -406,9 +380,6 @@ using GuiSelectNotifyCb = void (*)(GuiObj *obj);
 // ---------------------------------------------------------------------------
 // Object list and state
 
-// Links obj at the end of the screen list, marked used and dirty. A record
-// already linked is unlinked first.
-void connect_object(GuiObj *obj);
 // Unlinks obj and clears every toolkit pointer that names it; the kind's
 // own clean-up runs first (a dialog takes the objects after it along).
 void GUI_RemoveObj(GuiObj *obj);
@@ -453,39 +424,16 @@ GuiObj *GUI_GetPrevSelectable(GuiObj *current);
 // ---------------------------------------------------------------------------
 // Drawing
 
-// Draws obj with its kind's routine and clears its dirty bit.
-void GUI_DrawObject(GuiObj *obj);
-// Draws every visible object of the current list (objHEAD).
-void GUI_DrawObjects();
-// Erases an area (skipped while a full repaint is pending, which erases
-// everything anyway; through the dialog while one is open).
-void GUI_DrawBackground(int32_t x, int32_t y, int32_t w, int32_t h);
-// Blanks the cells of a rectangle with spaces of the current font, clipped
-// to the screen (the colour is not used).
-void GUI_FillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t color);
-// Partial or full refresh of the list starting at `start` (none: the
-// screen list).
-void _GUI_RefreshScreen(GuiObj *start);
 // Refreshes the screen list and shows the result.
 void GUI_RefreshScreen();
 // Repaints the whole screen and shows it.
 void GUI_DrawScreen();
-// Frame `state` of a sprite strip (draws nothing on this screen).
-void GUI_DrawImageHelper(int32_t x, int32_t y, const ImageMap *map, uint8_t state);
 
 // ---------------------------------------------------------------------------
 // Input
 
 // Registers (or removes) the toolkit's handler of the navigation keys.
 void GUI_HandleButtons(unsigned enable);
-// Registers (or removes) the handler that routes every key to a dialog.
-void GUI_HandleModalButtons(unsigned enable);
-// Offers a touch to the objects from `start` (none: the modal object or the
-// screen list); returns 1 when an object took it.
-unsigned _GUI_CheckTouch(const GuiPoint *point, uint8_t long_press, GuiObj *start);
-unsigned GUI_CheckTouch(const GuiPoint *point, uint8_t long_press);
-// Releases the touched object; its callback may change the page.
-void GUI_TouchRelease();
 // A stick or switch moved: a selected source selector may take it.
 void GUI_HandleInput(unsigned source, int32_t value);
 
@@ -498,13 +446,6 @@ void GUI_HandleInput(unsigned source, int32_t value);
 // text" and drops the box style (but underline).
 GuiObj *GUI_CreateLabelBox(guiLabel *label, int32_t x, int32_t y, int32_t w, int32_t h, const LabelDesc *desc,
                            GuiStringCb string_cb, GuiPressTypeCb press_cb, const void *data);
-void GUI_DrawLabel(GuiObj *obj);
-// Prints text in a box: with the selection marker "]" before it when
-// selected (or style inverted, but never with style fill), else on the
-// erased box.
-void GUI_DrawLabelHelper(int32_t x, int32_t y, int32_t w, int32_t h, const char *text, const LabelDesc *desc,
-                         bool selected);
-unsigned GUI_TouchLabel(GuiObj *obj, const GuiPoint *point, int8_t press_type);
 // Copies a descriptor into a label (or any widget whose descriptor follows
 // its header); redraws only when it differs.
 void GUI_SetLabelDesc(GuiObj *obj, const LabelDesc *desc);
@@ -516,10 +457,6 @@ GuiObj *GUI_CreateButtonPlateText(guiButton *button, int32_t x, int32_t y, int32
                                   const void *data);
 GuiObj *GUI_CreateIcon(guiButton *button, int32_t x, int32_t y, const ImageMap *image, GuiButtonCb press_cb,
                        const void *data);
-void GUI_DrawButton(GuiObj *obj);
-// Press: marked dirty, taken (1). Release (press_type < 0): marked dirty,
-// then the press callback runs.
-unsigned GUI_TouchButton(GuiObj *obj, const GuiPoint *point, int8_t press_type);
 void GUI_ButtonEnable(GuiObj *obj, bool enable);
 bool GUI_IsButtonEnabled(const GuiObj *obj);
 int32_t GUI_ButtonWidth(uint8_t type);
@@ -527,8 +464,6 @@ int32_t GUI_ButtonHeight(uint8_t type);
 
 GuiObj *GUI_CreateImageOffset(guiImage *image, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t x_off,
                               uint16_t y_off, const char *file, GuiPressTypeCb press_cb, const void *data);
-void GUI_DrawImage(GuiObj *obj);
-unsigned GUI_TouchImage(GuiObj *obj, const GuiPoint *point, int8_t press_type);
 // Shows another picture (or the same at other offsets); `replace` also
 // resizes the box to the new picture, erasing what it no longer covers.
 void _GUI_ChangeImage(GuiObj *obj, const char *file, uint16_t x_off, uint16_t y_off, bool replace);
@@ -538,17 +473,13 @@ void GUI_ReplaceImage(GuiObj *obj, const char *file, uint16_t x_off, uint16_t y_
 GuiObj *GUI_CreateRect(guiRect *rect, int32_t x, int32_t y, int32_t w, int32_t h, const LabelDesc *desc);
 GuiObj *GUI_CreateRectCB(guiRect *rect, int32_t x, int32_t y, int32_t w, int32_t h, const LabelDesc *desc,
                          GuiRectCb draw_cb, const void *data);
-void GUI_DrawRect(GuiObj *obj);
 
 GuiObj *GUI_CreateBarGraph(guiBarGraph *graph, int32_t x, int32_t y, int32_t w, int32_t h, int32_t min,
                            int32_t max, uint8_t direction, GuiValueCb value_cb, void *data);
-void GUI_DrawBarGraph(GuiObj *obj);
 
 GuiObj *GUI_CreateXYGraph(guiXYGraph *graph, int32_t x, int32_t y, int32_t w, int32_t h, int32_t min_x,
                           int32_t min_y, int32_t max_x, int32_t max_y, uint16_t grid_x, uint16_t grid_y,
                           GuiCurveCb curve_cb, GuiPointCb point_cb, GuiXYTouchCb touch_cb, void *data);
-void GUI_DrawXYGraph(GuiObj *obj);
-unsigned GUI_TouchXYGraph(GuiObj *obj, const GuiPoint *point, int8_t press_type);
 
 // ---------------------------------------------------------------------------
 // Text selectors (gui/textsel.cpp)
@@ -564,14 +495,9 @@ GuiObj *GUI_CreateTextSelect(guiTextSelect *sel, int32_t x, int32_t y, uint32_t 
 GuiObj *GUI_CreateTextSource(guiTextSelect *sel, int32_t x, int32_t y, uint32_t select_type,
                              GuiSelectPressCb press_cb, GuiSelectCb select_cb, GuiSelectInputCb input_cb,
                              void *data);
-void GUI_DrawTextSelect(GuiObj *obj);
 void GUI_TextSelectEnable(GuiObj *obj, bool enable);
 bool GUI_IsTextSelectEnabled(const GuiObj *obj);
 void GUI_TextSelectEnablePress(GuiObj *obj, bool enable);
-// Press (0), long press (4) or release (negative; no point) of a selector.
-unsigned GUI_TouchTextSelect(GuiObj *obj, const GuiPoint *point, int8_t press_type);
-// A key as a touch: 9 Left end, 10 Right end, 13 Enter (centre).
-unsigned GUI_PressTextSelect(GuiObj *obj, unsigned key, int8_t press_type);
 // Steps value by the small (direction +-1) or large (+-2) step, clamps it
 // to [min, max] and rounds it to a multiple of the small step inside the
 // range. *changed (when given) tells whether the value changed.
@@ -581,15 +507,11 @@ int32_t GUI_TextSelectHelper(int32_t value, int32_t min, int32_t max, int8_t dir
 // ---------------------------------------------------------------------------
 // Scrollable regions, scrollbars, list boxes, the keyboard and dialogs
 // (gui/scrollable.cpp, scrollbar.cpp, listbox.cpp, keyboard.cpp,
-// dialog.cpp; built by the lists-and-dialogs work). The toolkit's dispatch
-// table and selection call the routines marked [table] / [toolkit].
+// dialog.cpp; built by the lists-and-dialogs work).
 
 GuiObj *GUI_CreateScrollable(guiScrollable *scrollable, int32_t x, int32_t y, int32_t w, int32_t h,
                              uint8_t row_height, uint8_t row_count, GuiRowCb row_cb, GuiRowObjCb getobj_cb,
                              GuiRowSizeCb size_cb, void *data);
-void GUI_DrawScrollable(GuiObj *obj);  // [table]
-// Removes its row objects and its scrollbar. [table: clean-up on removal]
-void GUI_DetachScrollable(GuiObj *obj);
 void GUI_RemoveScrollableObjs(GuiObj *obj);
 GuiObj *GUI_GetScrollableObj(GuiObj *obj, int row, int col);
 GuiObj *GUI_ShowScrollableRowCol(GuiObj *obj, int row, int col);
@@ -597,17 +519,11 @@ int GUI_ScrollableGetObjRowOffset(GuiObj *obj, GuiObj *row_obj);
 GuiObj *GUI_ShowScrollableRowOffset(GuiObj *obj, int row_offset);
 int GUI_ScrollableCurrentRow(GuiObj *obj);
 int GUI_ScrollableVisibleRows(GuiObj *obj);
-GuiObj *GUI_FindScrollableParent(GuiObj *obj);                          // [toolkit]
-GuiObj *GUI_ScrollableGetNextSelectable(GuiObj *obj, GuiObj *current);  // [toolkit]
-GuiObj *GUI_ScrollableGetPrevSelectable(GuiObj *obj, GuiObj *current);  // [toolkit]
 
 GuiObj *GUI_CreateScrollbar(guiScrollbar *bar, int32_t x, int32_t y, int32_t h, uint8_t num_items, void *data,
                             GuiScrollCb callback, void *parent);
 void GUI_SetScrollbar(GuiObj *obj, uint8_t position);
 uint8_t GUI_GetScrollbarNumItems(GuiObj *obj);
-void GUI_DrawScrollbar(GuiObj *obj);                                                 // [table]
-unsigned GUI_TouchScrollbar(GuiObj *obj, const GuiPoint *point, int8_t press_type);  // [table]
-void GUI_DetachScrollbar(GuiObj *obj);                                               // [table]
 
 GuiObj *GUI_CreateListBoxPlateText(guiListbox *list, int32_t x, int32_t y, int32_t w, int32_t h,
                                    uint8_t entry_count, int16_t selected, const LabelDesc *desc,
@@ -617,22 +533,12 @@ GuiObj *GUI_CreateListBox(guiListbox *list, int32_t x, int32_t y, int32_t w, int
                           int16_t selected, GuiListStringCb string_cb, GuiListSelectCb select_cb,
                           GuiListSelectCb enter_cb, void *data);
 void GUI_ListBoxSelect(GuiObj *obj, uint16_t index);
-void GUI_DrawListbox(GuiObj *obj, uint8_t full);                                   // [table, full = 1]
-unsigned GUI_TouchListbox(GuiObj *obj, const GuiPoint *point, int8_t press_type);  // [table]
-void GUI_DetachListbox(GuiObj *obj);                                               // [table]
 
 GuiObj *GUI_CreateKeyboard(guiKeyboard *keyboard, uint32_t layout, char *text, int32_t max_size,
                            GuiKeyboardDoneCb done_cb, int32_t *result);
-void GUI_DrawKeyboard(GuiObj *obj);                                                 // [table]
-unsigned GUI_TouchKeyboard(GuiObj *obj, const GuiPoint *point, int8_t press_type);  // [table]
-void GUI_DetachKeyboard(GuiObj *obj);                                               // [table]
 
 GuiObj *GUI_CreateDialog(guiDialog *dialog, int32_t x, int32_t y, int32_t w, int32_t h, const char *title,
                          GuiStringCb string_cb, GuiDialogResultCb result_cb, uint8_t type, void *data);
-void GUI_DrawDialog(GuiObj *obj);  // [table]
-// Erases by printing spaces, clipped at the right edge. [toolkit: every
-// erase while a dialog is open]
-void GUI_DialogDrawBackground(int32_t x, int32_t y, int32_t w, int32_t h);
 // Closes the dialog: removes it, reports `result`, restores the selection.
 // [toolkit: Exit]
 void DialogClose(GuiObj *obj, uint8_t result);

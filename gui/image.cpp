@@ -1,6 +1,6 @@
 // Pictures from files. The overlay shows no pictures (every image is 0 x 0
 // cells), but the widgets exist, take touches and run their callbacks.
-#include "gui/gui.h"
+#include "gui/gui_internal.h"
 
 #include <algorithm>
 #include <cstring>

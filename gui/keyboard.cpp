@@ -7,7 +7,7 @@
 
 #include "display/lcd.h"
 #include "engine/music.h"
-#include "gui/gui.h"
+#include "gui/gui_internal.h"
 #include "platform/printf.h"
 
 namespace {

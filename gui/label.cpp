@@ -1,6 +1,6 @@
 // Labels: fixed or computed text in a box, optionally pressable; and the
 // text drawing that buttons and selectors share.
-#include "gui/gui.h"
+#include "gui/gui_internal.h"
 
 #include <cstring>
 

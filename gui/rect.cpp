@@ -1,5 +1,5 @@
 // Filled rectangles, optionally with a callback that draws over them.
-#include "gui/gui.h"
+#include "gui/gui_internal.h"
 
 #include "display/lcd.h"
 

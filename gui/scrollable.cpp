@@ -5,7 +5,7 @@
 // last row shown.
 #include <algorithm>
 
-#include "gui/gui.h"
+#include "gui/gui_internal.h"
 
 namespace {
 

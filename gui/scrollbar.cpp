@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "display/lcd.h"
-#include "gui/gui.h"
+#include "gui/gui_internal.h"
 
 namespace {
 

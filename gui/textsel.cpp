@@ -2,7 +2,7 @@
 // small step per press, a large step repeated while held), pressed with
 // Enter. The owner keeps the value; its select callback steps it and
 // returns the text.
-#include "gui/gui.h"
+#include "gui/gui_internal.h"
 
 #include <algorithm>
 

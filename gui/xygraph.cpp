@@ -1,7 +1,7 @@
 // Curve graphs. The overlay shows only the blanked box and the point
 // areas; the grid, axes and curve are strokes, which draw nothing, but the
 // callbacks run as they would on a graphic screen.
-#include "gui/gui.h"
+#include "gui/gui_internal.h"
 
 #include <algorithm>
 

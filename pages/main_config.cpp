@@ -266,7 +266,7 @@ void MAINCFG_SavePosition()
 {
     if (objs.list.header.flags & OBJ_USED)
         current_selected =
-            static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.list.header, objSELECTED));
+            static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.list.header, GUI_GetSelected()));
 }
 
 void PAGE_MainLayoutInit(int8_t)

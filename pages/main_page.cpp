@@ -25,9 +25,8 @@ constexpr uint32_t BATTERY_NO_READING_MV = 1000;  // at or below: "-.--V"
 constexpr unsigned BAR_CHANNEL_FLAGS = APPLY_SAFETY;
 constexpr unsigned BOX_CHANNEL_FLAGS = APPLY_SAFETY | APPLY_SCALAR;
 constexpr int32_t CHANNEL_MAX = 10000;
-constexpr int32_t NO_ICON = -1;
-constexpr int32_t NEG_BOX_WIDTH =
-    7;  // the marker and "-MM:SS"  // a toggle's remembered icon while it is hidden
+constexpr int32_t NO_ICON = -1;       // a toggle's remembered icon while it is hidden
+constexpr int32_t NEG_BOX_WIDTH = 7;  // the marker and "-MM:SS"
 
 MainPageObjs &objs = PAGE_Objs<MainPageObjs>();
 MainPageMem &mem = PAGE_Mem<MainPageMem>();

@@ -178,7 +178,8 @@ void PAGE_MenuInit(int8_t argument)
 void PAGE_MenuExit()
 {
     if (mem.position)
-        *mem.position = static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.list.header, objSELECTED));
+        *mem.position =
+            static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.list.header, GUI_GetSelected()));
 }
 
 void PAGE_MenuResetPositions()

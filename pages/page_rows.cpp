@@ -4,7 +4,7 @@
 
 #include "config/display.h"
 #include "display/lcd.h"
-#include "pages/page_text.h"
+#include "engine/misc.h"
 #include "platform/printf.h"
 
 namespace {

@@ -54,7 +54,7 @@
 #include <cstdint>
 
 #include "engine/buttons.h"
-#include "pages/page_text.h"
+#include "engine/misc.h"  // tempstring
 
 struct GuiObj;
 struct Limit;

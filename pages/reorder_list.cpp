@@ -149,7 +149,7 @@ unsigned reorder_keys(uint32_t buttons, uint8_t flags, void *)
         return 1;
     }
     bool left = buttons & BUTTON_Mask(BUT_LEFT), right = buttons & BUTTON_Mask(BUT_RIGHT);
-    if ((left || right) && objSELECTED == &objs.target.header) {
+    if ((left || right) && GUI_GetSelected() == &objs.target.header) {
         rl.copy_target = static_cast<uint8_t>(
             GUI_TextSelectHelper(rl.copy_target, 0, rl.count - 1, left ? 1 : -1, 1, LARGE_STEP, nullptr));
         GUI_Redraw(&objs.target);

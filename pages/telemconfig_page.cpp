@@ -219,5 +219,5 @@ void PAGE_TelemconfigExit()
 {
     if (objs.list.header.flags & OBJ_USED)
         current_selected =
-            static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.list.header, objSELECTED));
+            static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs.list.header, GUI_GetSelected()));
 }

@@ -351,5 +351,6 @@ void PAGE_TimerEvent()
 
 void PAGE_TimerExit()
 {
-    current_selected = static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs().list.header, objSELECTED));
+    current_selected =
+        static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs().list.header, GUI_GetSelected()));
 }

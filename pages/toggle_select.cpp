@@ -125,9 +125,9 @@ unsigned chooser_keys(uint32_t buttons, uint8_t flags, void *)
             p = 0;
         show(static_cast<uint8_t>(p));
     } else if (buttons & BUTTON_Mask(BUT_LEFT)) {
-        GUI_SetSelected(GUI_GetPrevSelectable(objSELECTED));
+        GUI_SetSelected(GUI_GetPrevSelectable(GUI_GetSelected()));
     } else if (buttons & BUTTON_Mask(BUT_RIGHT)) {
-        GUI_SetSelected(GUI_GetNextSelectable(objSELECTED));
+        GUI_SetSelected(GUI_GetNextSelectable(GUI_GetSelected()));
     } else {
         return 0;
     }

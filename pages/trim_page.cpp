@@ -378,5 +378,5 @@ void PAGE_TrimExit()
     if (PAGE_GetModal())
         return;
     current_selected =
-        static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&page_objs().list.header, objSELECTED));
+        static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&page_objs().list.header, GUI_GetSelected()));
 }

@@ -403,5 +403,5 @@ void PAGE_TxConfigureEvent()
 void PAGE_TxConfigureExit()
 {
     current_selected =
-        static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs().list.list.header, objSELECTED));
+        static_cast<uint16_t>(GUI_ScrollableGetObjRowOffset(&objs().list.list.header, GUI_GetSelected()));
 }

@@ -11,6 +11,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/modules.h"
 #include "protocol/protocol.h"
 #include "protocol/txid.h"
 #include "telemetry/telemetry.h"
@@ -32,17 +33,6 @@ enum Option { OPT_TELEMETRY, OPT_FORMAT, OPT_ANALOG_AUX };
 enum Format : uint8_t { FMT_REGULAR, FMT_X16_AH, FMT_IRDRONE, FMT_DHD_D4, FMT_H8S3D };
 enum Phase : uint8_t { PHASE_START, PHASE_BIND, PHASE_DATA };
 
-enum : uint8_t {
-    REG_CONFIG = 0x00,
-    REG_EN_AA = 0x01,
-    REG_EN_RXADDR = 0x02,
-    REG_SETUP_RETR = 0x04,
-    REG_RF_CH = 0x05,
-    REG_STATUS = 0x07,
-    REG_RX_PW_P0 = 0x11,
-    REG_DYNPD = 0x1C,
-    REG_FEATURE = 0x1D,
-};
 constexpr uint8_t STATUS_RX_DR = 0x40;
 constexpr uint8_t ACTIVATE_FEATURES = 0x73;
 constexpr uint8_t CONFIG_POWER_UP_RX = 0x03;
@@ -207,43 +197,37 @@ void send_packet(bool bind)
         channel = st.rf_channels[st.rf_chan];
         st.rf_chan = (st.rf_chan + 1) & (RF_CHANNELS - 1);
     }
-    NRF24L01_WriteReg(REG_RF_CH, channel);
-    NRF24L01_WriteReg(REG_STATUS, 0x70);
+    NRF24L01_WriteReg(NRF_RF_CH, channel);
+    NRF24L01_WriteReg(NRF_STATUS, 0x70);
     NRF24L01_FlushTx();
     XN297_WritePayload(st.packet, PACKET_SIZE);
     NRF24L01_SetTxRxMode(TXRX_OFF);
     NRF24L01_SetTxRxMode(TX_EN);
     XN297_Configure(0x0E);
     if (st.telemetry)
-        NRF24L01_WriteReg(REG_CONFIG, CONFIG_POWER_UP_RX);
+        NRF24L01_WriteReg(NRF_CONFIG, CONFIG_POWER_UP_RX);
     if (Model.tx_power != st.tx_power) {
         st.tx_power = Model.tx_power;
         NRF24L01_SetPower(st.tx_power);
     }
 }
 
-void set_value(unsigned id, int32_t v)
-{
-    Telemetry.value[id] = v;
-    TELEMETRY_SetUpdated(id);
-}
-
 void parse_telemetry(const uint8_t *p)
 {
-    set_value(TELEM_DSM_FLOG_VOLT1, ((p[3] & 7) << 8) | p[4]);
-    set_value(TELEM_DSM_FLOG_VOLT2, ((p[5] & 7) << 8) | p[6]);
-    set_value(TELEM_DSM_FLOG_HOLDS, p[7] * 2);
-    set_value(TELEM_DSM_FLOG_FADESL, (p[3] & 0x08) ? 100 : 0);
-    set_value(counter_ids[p[8] >> 6], ((p[8] & 0x3F) << 8) | p[9]);
+    TELEMETRY_SetValue(TELEM_DSM_FLOG_VOLT1, ((p[3] & 7) << 8) | p[4]);
+    TELEMETRY_SetValue(TELEM_DSM_FLOG_VOLT2, ((p[5] & 7) << 8) | p[6]);
+    TELEMETRY_SetValue(TELEM_DSM_FLOG_HOLDS, p[7] * 2);
+    TELEMETRY_SetValue(TELEM_DSM_FLOG_FADESL, (p[3] & 0x08) ? 100 : 0);
+    TELEMETRY_SetValue(counter_ids[p[8] >> 6], ((p[8] & 0x3F) << 8) | p[9]);
     st.telemetry_count++;
 }
 
 void check_rx()
 {
-    if (!(NRF24L01_ReadReg(REG_STATUS) & STATUS_RX_DR))
+    if (!(NRF24L01_ReadReg(NRF_STATUS) & STATUS_RX_DR))
         return;
     XN297_ReadPayload(st.packet, PACKET_SIZE);
-    NRF24L01_WriteReg(REG_STATUS, 0xFF);
+    NRF24L01_WriteReg(NRF_STATUS, 0xFF);
     NRF24L01_FlushRx();
     if (st.packet[0] == TELEMETRY_HEADER && st.packet[14] == checksum(st.packet, 14))
         parse_telemetry(st.packet);
@@ -309,15 +293,15 @@ void bay_init()
     XN297_SetTXAddr(no_address, ADDRESS_SIZE);
     NRF24L01_FlushTx();
     NRF24L01_FlushRx();
-    NRF24L01_WriteReg(REG_EN_AA, 0x00);
-    NRF24L01_WriteReg(REG_EN_RXADDR, 0x01);
-    NRF24L01_WriteReg(REG_RX_PW_P0, PACKET_SIZE);
-    NRF24L01_WriteReg(REG_SETUP_RETR, 0x00);
+    NRF24L01_WriteReg(NRF_EN_AA, 0x00);
+    NRF24L01_WriteReg(NRF_EN_RXADDR, 0x01);
+    NRF24L01_WriteReg(NRF_RX_PW_P0, PACKET_SIZE);
+    NRF24L01_WriteReg(NRF_SETUP_RETR, 0x00);
     NRF24L01_SetBitrate(NRF24L01_BR_1M);
     NRF24L01_SetPower(st.tx_power);
     NRF24L01_Activate(ACTIVATE_FEATURES);
-    NRF24L01_WriteReg(REG_DYNPD, 0x00);
-    NRF24L01_WriteReg(REG_FEATURE, 0x01);
+    NRF24L01_WriteReg(NRF_DYNPD, 0x00);
+    NRF24L01_WriteReg(NRF_FEATURE, 0x01);
     NRF24L01_Activate(ACTIVATE_FEATURES);
     NRF24L01_SetTxRxMode(TX_EN);
     // The XN297 CRC from the first bind packet on, whatever the layer was

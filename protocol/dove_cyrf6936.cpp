@@ -9,7 +9,9 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "platform/host.h"
+#include "platform/stubs.h"
 #include "protocol/chips/cyrf6936.h"
+#include "protocol/modules.h"
 #include "protocol/protocol.h"
 #include "protocol/registry.h"
 #include "telemetry/telemetry.h"
@@ -171,7 +173,7 @@ void build_bind_packet()
 // The mixer's value of channel `ch` on the ±1600 scale (not limited).
 int32_t channel_value(unsigned ch)
 {
-    return static_cast<int32_t>(int64_t{Channels[ch]} * CHANNEL_SPAN / 10000);
+    return PROTOCOL_ScaleChannelWide(ch, CHANNEL_SPAN, 0);
 }
 
 void build_data_packet()
@@ -425,7 +427,8 @@ void receive_telemetry()
         received = true;
     }
     CYRF_SetTxRxMode(TX_EN);
-    if (!received)
+    // Without a receiver on the air, make up what it would have sent.
+    if (!received && !SPI_ProtoReceiverAnswers())
         fabricate_telemetry();
 }
 

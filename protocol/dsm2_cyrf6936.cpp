@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "protocol/chips/cyrf6936.h"
 #include "protocol/dsm2_cyrf6936.h"
+#include "protocol/modules.h"
 #include "protocol/protocol.h"
 #include "telemetry/telemetry.h"
 
@@ -227,7 +228,7 @@ void build_data_packet(bool upper)
             if (st.binding && (Model.limits[ch].flags & CH_FAILSAFE_EN))
                 value = full / 2 + Model.limits[ch].failsafe * (full / 3) / 100;
             else
-                value = full / 2 + (full / 3) * Channels[ch] / 10000;
+                value = PROTOCOL_ScaleChannelWide(ch, full / 3, full / 2);
             if (value < 0)
                 value = 0;
             else if (value > full - 1)
@@ -291,18 +292,12 @@ int32_t coordinate(const uint8_t *p)
     return static_cast<int32_t>(bcd(p[3], 2) * 3600000u + minutes * 6u);
 }
 
-void set_value(unsigned id, int32_t v)
-{
-    Telemetry.value[id] = v;
-    TELEMETRY_SetUpdated(id);
-}
-
 // Ids taken word by word from the packet; a word of 0xFFFF is left alone.
 void store_words(unsigned first_id, unsigned count)
 {
     for (unsigned w = 1; w <= count; w++) {
         if (st.pktTelem[w] != 0xFFFF)
-            set_value(first_id + w - 1, st.pktTelem[w]);
+            TELEMETRY_SetValue(first_id + w - 1, st.pktTelem[w]);
     }
 }
 
@@ -343,9 +338,9 @@ void parse_telemetry(const uint8_t *pkt)
         break;
     case 0x7E:
     case 0xFE:
-        set_value(TELEM_DSM_FLOG_RPM1, (w[1] == 0xFFFF || w[1] < 200) ? 0 : 60000000 / w[1]);
-        set_value(TELEM_DSM_FLOG_VOLT2, w[2]);
-        set_value(TELEM_DSM_FLOG_TEMP1, w[3] == 0x7FFF ? 0 : (int32_t{w[3]} * 5 - 160) / 9);
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_RPM1, (w[1] == 0xFFFF || w[1] < 200) ? 0 : 60000000 / w[1]);
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_VOLT2, w[2]);
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_TEMP1, w[3] == 0x7FFF ? 0 : (int32_t{w[3]} * 5 - 160) / 9);
         break;
     case 0x16: {
         const uint32_t alt = bcd((uint32_t{st.altitude} << 24) | (uint32_t{w[1]} << 8), 8);

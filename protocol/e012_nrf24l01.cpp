@@ -6,6 +6,7 @@
 #include "engine/misc.h"
 #include "platform/clock.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/modules.h"
 #include "protocol/nrf_packet.h"
 #include "protocol/registry.h"
 #include "protocol/txid.h"
@@ -72,12 +73,12 @@ void send_packet(bool bind)
     build_packet(bind);
     HS6200_Configure(0x0E);
     if (bind) {
-        NRF24L01_WriteReg(0x05, BIND_CHANNEL);
+        NRF24L01_WriteReg(NRF_RF_CH, BIND_CHANNEL);
     } else {
-        NRF24L01_WriteReg(0x05, st.rf_chans[st.current_chan]);
+        NRF24L01_WriteReg(NRF_RF_CH, st.rf_chans[st.current_chan]);
         st.current_chan = (st.current_chan + 1) & 3;
     }
-    NRF24L01_WriteReg(0x07, 0x70);
+    NRF24L01_WriteReg(NRF_STATUS, 0x70);
     NRF24L01_FlushTx();
     HS6200_WritePayload(st.packet, PACKET_LEN);
     HS6200_WritePayload(st.packet, PACKET_LEN);
@@ -103,15 +104,15 @@ void chip_setup()
     HS6200_SetTXAddr(bind_address, ADDRESS_LEN);
     NRF24L01_FlushTx();
     NRF24L01_FlushRx();
-    NRF24L01_WriteReg(0x07, 0x70);
-    NRF24L01_WriteReg(0x01, 0x00);
-    NRF24L01_WriteReg(0x03, 0x03);
-    NRF24L01_WriteReg(0x04, 0x00);
+    NRF24L01_WriteReg(NRF_STATUS, 0x70);
+    NRF24L01_WriteReg(NRF_EN_AA, 0x00);
+    NRF24L01_WriteReg(NRF_SETUP_AW, 0x03);
+    NRF24L01_WriteReg(NRF_SETUP_RETR, 0x00);
     NRF24L01_SetBitrate(NRF24L01_BR_1M);
     NRF24L01_SetPower(st.tx_power);
     NRF24L01_Activate(0x73);
-    NRF24L01_WriteReg(0x1C, 0x00);
-    NRF24L01_WriteReg(0x1D, 0x01);
+    NRF24L01_WriteReg(NRF_DYNPD, 0x00);
+    NRF24L01_WriteReg(NRF_FEATURE, 0x01);
     NRF24L01_Activate(0x73);
 }
 

@@ -253,17 +253,10 @@ const FamilyModule *find(unsigned id)
     return id < PROTOCOL_COUNT && family_index[id] >= 0 ? &family[family_index[id]] : nullptr;
 }
 
-bool option_holds(const OptionTest &t)
-{
-    if (t.slot < 0 || t.slot >= NUM_PROTO_OPTS)
-        return false;
-    return (Model.proto_opts[t.slot] == t.value) == t.equal;
-}
-
 Radio radio_of(const FamilyModule &m)
 {
     for (const Variant &v : m.variants)
-        if (option_holds(v.when))
+        if (PROTOCOL_OptionHolds(v.when))
             return v.radio;
     return m.radio;
 }
@@ -343,19 +336,6 @@ enum : uint8_t {
     CC2500_FSCTRL0 = 0x0C,
 };
 
-enum : uint8_t {
-    NRF_CONFIG = 0x00,
-    NRF_EN_AA = 0x01,
-    NRF_EN_RXADDR = 0x02,
-    NRF_SETUP_AW = 0x03,
-    NRF_SETUP_RETR = 0x04,
-    NRF_RF_CH = 0x05,
-    NRF_STATUS = 0x07,
-    NRF_RX_ADDR_P0 = 0x0A,
-    NRF_TX_ADDR = 0x10,
-    NRF_RX_PW_P0 = 0x11,
-};
-
 // ---- Module state ----
 
 struct State {
@@ -382,14 +362,9 @@ struct State {
 static_assert(std::is_trivially_copyable_v<State>);
 State st;
 
-int16_t option(int8_t slot)
-{
-    return slot >= 0 && slot < NUM_PROTO_OPTS ? Model.proto_opts[slot] : 0;
-}
-
 uint8_t channel_trim(uint8_t ch)
 {
-    const int v = ch + option(st.module->coarse_slot);
+    const int v = ch + PROTOCOL_Option(st.module->coarse_slot);
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
@@ -478,7 +453,7 @@ void radio_setup()
         break;
     case MODULE_A7105:
         A7105_Reset();
-        A7105_AdjustLOBaseFreq(option(st.module->fine_slot));
+        A7105_AdjustLOBaseFreq(PROTOCOL_Option(st.module->fine_slot));
         A7105_SetPower(power);
         A7105_Strobe(A7105_STANDBY);
         break;
@@ -487,7 +462,7 @@ void radio_setup()
         CC2500_Strobe(CC2500_SIDLE);
         for (const RegValue &r : cc2500_regs)
             CC2500_WriteReg(r.reg, r.value);
-        CC2500_WriteReg(CC2500_FSCTRL0, static_cast<uint8_t>(option(st.module->fine_slot)));
+        CC2500_WriteReg(CC2500_FSCTRL0, static_cast<uint8_t>(PROTOCOL_Option(st.module->fine_slot)));
         CC2500_SetPower(power);
         CC2500_Strobe(CC2500_SCAL);
         break;
@@ -598,7 +573,7 @@ void build_frame()
     for (unsigned i = 0; i < st.frame_channels; i++) {
         uint32_t v;
         if (config)
-            v = static_cast<uint16_t>(option(static_cast<int8_t>(i < NUM_PROTO_OPTS ? i : -1)));
+            v = static_cast<uint16_t>(PROTOCOL_Option(static_cast<int8_t>(i < NUM_PROTO_OPTS ? i : -1)));
         else  // a channel the model does not send reads as centre
             v = static_cast<uint32_t>(
                 scale_channel(i < st.num_channels ? i : unsigned{NUM_OUT_CHANNELS}, 0, top));
@@ -621,13 +596,10 @@ void take_reply()
         return;
     const int32_t value = r[4] << 8 | r[5];
     if (PROTOCOL_GetEntry(st.module->id)->telemetry_type == TELEM_DSM) {
-        Telemetry.value[TELEM_DSM_FLOG_VOLT1] = value;
-        TELEMETRY_SetUpdated(TELEM_DSM_FLOG_VOLT1);
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_VOLT1, value);
     } else {
-        Telemetry.value[TELEM_FRSKY_VOLT1] = value;
-        TELEMETRY_SetUpdated(TELEM_FRSKY_VOLT1);
-        Telemetry.value[TELEM_FRSKY_RSSI] = r[6];
-        TELEMETRY_SetUpdated(TELEM_FRSKY_RSSI);
+        TELEMETRY_SetValue(TELEM_FRSKY_VOLT1, value);
+        TELEMETRY_SetValue(TELEM_FRSKY_RSSI, r[6]);
     }
 }
 
@@ -735,7 +707,7 @@ void start(const FamilyModule &m, bool bind)
 bool binds_at_init(const FamilyModule &m)
 {
     if (m.rebind_slot >= 0)
-        return option(m.rebind_slot) == 1;
+        return PROTOCOL_Option(m.rebind_slot) == 1;
     return PROTOCOL_TableAnswer(m.id, PROTO_CMD_AUTOBIND) == 1;
 }
 

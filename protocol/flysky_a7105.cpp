@@ -9,6 +9,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/a7105.h"
+#include "protocol/modules.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ constexpr uint16_t FIRST_DELAY = 2400;
 constexpr uint16_t BIND_PACKETS = 3;
 constexpr uint8_t BIND_CHANNEL = 1;
 constexpr uint32_t ID_MODULUS = 999999;
-
-enum : uint8_t {
-    REG_CALIBRATION = 0x02,
-    REG_PLL_I = 0x0F,
-    REG_IF_CALIB_I = 0x22,
-    REG_VCO_CURRENT_CALIB = 0x24,
-    REG_VCO_SINGLE_CALIB_I = 0x25,
-    REG_VCO_SINGLE_CALIB_II = 0x26,
-};
-constexpr uint32_t CALIBRATION_MS = 500;
 
 constexpr uint8_t SKIP = 0xFF;
 constexpr uint8_t A7105_regs[] = {
@@ -76,14 +67,9 @@ FlyskyState st;
 // "V912" sequence position: runs on across restarts.
 uint8_t seq_counter;
 
-int option(unsigned slot)
-{
-    return Model.proto_opts[slot];
-}
-
 bool cx20()
 {
-    return option(OPT_WLTOYS) == WLTOYS_CX20;
+    return PROTOCOL_Option(OPT_WLTOYS) == WLTOYS_CX20;
 }
 
 uint8_t reg_value(unsigned reg)
@@ -99,15 +85,9 @@ uint8_t reg_value(unsigned reg)
 // clears it, at most 500 ms.
 bool wait_calibration()
 {
-    A7105_ReadReg(REG_CALIBRATION);
+    A7105_ReadReg(A7105_REG_CALIBRATION);
     CLOCK_ResetWatchdog();
-    const uint32_t start = CLOCK_getms();
-    while (A7105_ReadReg(REG_CALIBRATION)) {
-        if (CLOCK_getms() - start >= CALIBRATION_MS)
-            return false;
-        CLOCK_WaitTick();
-    }
-    return true;
+    return A7105_WaitCalibration(A7105Timeout::AtLimit);
 }
 
 bool flysky_init()
@@ -120,18 +100,18 @@ bool flysky_init()
     }
     A7105_Strobe(A7105_STANDBY);
 
-    A7105_WriteReg(REG_CALIBRATION, 0x01);  // IF filter
-    if (!wait_calibration() || (A7105_ReadReg(REG_IF_CALIB_I) & 0x10))
+    A7105_WriteReg(A7105_REG_CALIBRATION, 0x01);  // IF filter
+    if (!wait_calibration() || (A7105_ReadReg(A7105_REG_IF_CALIB_I) & 0x10))
         return false;
-    A7105_WriteReg(REG_VCO_CURRENT_CALIB, 0x13);
-    A7105_WriteReg(REG_VCO_SINGLE_CALIB_II, 0x3B);
+    A7105_WriteReg(A7105_REG_VCO_CURRENT_CALIB, 0x13);
+    A7105_WriteReg(A7105_REG_VCO_SINGLE_CALIB_II, 0x3B);
     for (uint8_t channel : {0x00, 0xA0}) {  // VCO at both ends of the band
-        A7105_WriteReg(REG_PLL_I, channel);
-        A7105_WriteReg(REG_CALIBRATION, 0x02);
-        if (!wait_calibration() || (A7105_ReadReg(REG_VCO_SINGLE_CALIB_I) & 0x08))
+        A7105_WriteReg(A7105_REG_PLL_I, channel);
+        A7105_WriteReg(A7105_REG_CALIBRATION, 0x02);
+        if (!wait_calibration() || (A7105_ReadReg(A7105_REG_VCO_SINGLE_CALIB_I) & 0x08))
             return false;
     }
-    A7105_WriteReg(REG_VCO_SINGLE_CALIB_I, 0x08);
+    A7105_WriteReg(A7105_REG_VCO_SINGLE_CALIB_I, 0x08);
     A7105_SetTxRxMode(TX_EN);
     A7105_SetPower(Model.tx_power);
     A7105_Strobe(A7105_STANDBY);
@@ -178,7 +158,7 @@ void set_bit(unsigned byte, unsigned bit, bool on)
 void flysky_apply_extension_flags()
 {
     uint8_t *p = st.packet;
-    switch (option(OPT_WLTOYS)) {
+    switch (PROTOCOL_Option(OPT_WLTOYS)) {
     case WLTOYS_V9X9:
         set_bit(12, 5, channel_on(4));
         set_bit(10, 6, channel_on(5));
@@ -230,7 +210,7 @@ uint16_t channel_value(unsigned ch)
 {
     if (ch >= st.num_channels)
         return 0;
-    int32_t v = static_cast<int32_t>(static_cast<int64_t>(Channels[ch]) * 497 / 10000) + 1497;
+    int32_t v = PROTOCOL_ScaleChannelWide(ch, 497, 1497);
     if (ch == 1 && cx20())
         v = 3000 - v;
     return static_cast<uint16_t>(v < 0 ? 0 : v);
@@ -264,7 +244,7 @@ uint16_t flysky_cb()
             st.tx_power = Model.tx_power;
             A7105_SetPower(st.tx_power);
         }
-        const int16_t tune = static_cast<int16_t>(option(OPT_FREQ_TUNE));
+        const int16_t tune = static_cast<int16_t>(PROTOCOL_Option(OPT_FREQ_TUNE));
         if (tune != st.freq_offset) {
             st.freq_offset = tune;
             A7105_AdjustLOBaseFreq(tune);
@@ -290,7 +270,7 @@ void initialize(bool bind)
     calc_hopping();
     st.tx_power = Model.tx_power;
     A7105_SetPower(st.tx_power);
-    st.freq_offset = static_cast<int16_t>(option(OPT_FREQ_TUNE));
+    st.freq_offset = static_cast<int16_t>(PROTOCOL_Option(OPT_FREQ_TUNE));
     A7105_AdjustLOBaseFreq(st.freq_offset);
     st.hopping_frequency_no = 0;
     if (bind || Model.fixed_id == 0) {

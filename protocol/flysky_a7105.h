@@ -4,9 +4,6 @@
 #pragma once
 #include <cstdint>
 
-#include "protocol/protocol.h"
+#include "protocol/modules.h"  // the command handler
 
 inline constexpr unsigned FLYSKY_PACKET_LEN = 21;
-
-// The protocol's command handler.
-intptr_t FLYSKY_Cmds(ProtoCmds cmd);

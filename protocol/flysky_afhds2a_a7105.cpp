@@ -8,6 +8,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/a7105.h"
+#include "protocol/modules.h"
 #include "protocol/registry.h"
 #include "protocol/txid.h"
 #include "telemetry/telemetry.h"
@@ -32,18 +33,8 @@ constexpr uint16_t TX_DELAY = 1700;  // from a transmission to the switch to rec
 constexpr uint16_t RX_DELAY = 2150;  // listening before the next transmission
 constexpr uint16_t IDLE_DELAY = TX_DELAY + RX_DELAY;
 
-enum : uint8_t {
-    REG_MODE = 0x00,
-    REG_CALIBRATION = 0x02,
-    REG_PLL_I = 0x0F,
-    REG_IF_CALIB_I = 0x22,
-    REG_VCO_CURRENT_CALIB = 0x24,
-    REG_VCO_SINGLE_CALIB_I = 0x25,
-    REG_VCO_SINGLE_CALIB_II = 0x26,
-};
 constexpr uint8_t MODE_REPLY_WAITING = 0x1B;
 constexpr uint8_t MODE_RX_ERRORS = 0x60;  // CRC error, and no packet received
-constexpr uint32_t CALIBRATION_MS = 500;
 
 constexpr uint8_t SKIP = 0xFF;
 constexpr uint8_t AFHDS2A_regs[] = {
@@ -94,15 +85,10 @@ static_assert(std::is_trivially_copyable_v<Afhds2aState>);
 
 Afhds2aState st;
 
-int option(unsigned slot)
-{
-    return Model.proto_opts[slot];
-}
-
 // "Servo Hz" as sent: a value outside the receiver's range counts as 50.
 uint16_t servo_hz()
 {
-    const int v = option(OPT_SERVO_HZ);
+    const int v = PROTOCOL_Option(OPT_SERVO_HZ);
     return static_cast<uint16_t>(v < SERVO_HZ_MIN || v > SERVO_HZ_MAX ? SERVO_HZ_DEFAULT : v);
 }
 
@@ -118,18 +104,6 @@ void fill(uint8_t *p, unsigned n, uint8_t v)
         p[i] = v;
 }
 
-// Polls the calibration register until the chip clears it, at most 500 ms.
-bool wait_calibration()
-{
-    const uint32_t start = CLOCK_getms();
-    while (A7105_ReadReg(REG_CALIBRATION)) {
-        if (CLOCK_getms() - start >= CALIBRATION_MS)
-            return false;
-        CLOCK_WaitTick();
-    }
-    return true;
-}
-
 bool afhds2a_init()
 {
     A7105_WriteID(CHIP_ID);
@@ -139,22 +113,23 @@ bool afhds2a_init()
     A7105_Strobe(A7105_STANDBY);
     A7105_SetTxRxMode(TX_EN);
 
-    A7105_WriteReg(REG_CALIBRATION, 0x01);  // IF filter
-    if (!wait_calibration() || (A7105_ReadReg(REG_IF_CALIB_I) & 0x10))
+    A7105_WriteReg(A7105_REG_CALIBRATION, 0x01);  // IF filter
+    if (!A7105_WaitCalibration(A7105Timeout::AtLimit) || (A7105_ReadReg(A7105_REG_IF_CALIB_I) & 0x10))
         return false;
-    A7105_WriteReg(REG_VCO_CURRENT_CALIB, 0x13);
-    A7105_WriteReg(REG_VCO_SINGLE_CALIB_II, 0x3B);
+    A7105_WriteReg(A7105_REG_VCO_CURRENT_CALIB, 0x13);
+    A7105_WriteReg(A7105_REG_VCO_SINGLE_CALIB_II, 0x3B);
     for (uint8_t channel : {0x00, 0xA0}) {  // VCO at both ends of the band
-        A7105_WriteReg(REG_PLL_I, channel);
-        A7105_WriteReg(REG_CALIBRATION, 0x02);
-        if (!wait_calibration() || (A7105_ReadReg(REG_VCO_SINGLE_CALIB_I) & 0x08))
+        A7105_WriteReg(A7105_REG_PLL_I, channel);
+        A7105_WriteReg(A7105_REG_CALIBRATION, 0x02);
+        if (!A7105_WaitCalibration(A7105Timeout::AtLimit) ||
+            (A7105_ReadReg(A7105_REG_VCO_SINGLE_CALIB_I) & 0x08))
             return false;
     }
-    A7105_WriteReg(REG_VCO_SINGLE_CALIB_I, 0x0A);
+    A7105_WriteReg(A7105_REG_VCO_SINGLE_CALIB_I, 0x0A);
     A7105_SetTxRxMode(TX_EN);
     st.tx_power = Model.tx_power;
     A7105_SetPower(st.tx_power);
-    st.freq_offset = static_cast<int16_t>(option(OPT_FREQ_TUNE));
+    st.freq_offset = static_cast<int16_t>(PROTOCOL_Option(OPT_FREQ_TUNE));
     A7105_AdjustLOBaseFreq(st.freq_offset);
     A7105_Strobe(A7105_STANDBY);
     A7105_SetTxRxMode(TX_EN);
@@ -215,7 +190,7 @@ void put_header(uint8_t type)
 
 uint16_t stick_pulse(unsigned ch)
 {
-    int32_t v = static_cast<int32_t>(static_cast<int64_t>(Channels[ch]) * 500 / 10000) + 1500;
+    int32_t v = PROTOCOL_ScaleChannelWide(ch, 500, 1500);
     v = v < 875 ? 875 : v > 2125 ? 2125 : v;
     return static_cast<uint16_t>(v);
 }
@@ -226,7 +201,7 @@ void build_sticks_packet()
     for (unsigned i = 0; i < NUM_SLOTS; i++)
         put16(&st.packet[9 + 2 * i], i < st.num_channels ? stick_pulse(i) : 1500);
     // "LQI output" k ("Ch5".."Ch14") takes channel k + 4, slot k + 3.
-    const int k = option(OPT_LQI_OUTPUT);
+    const int k = PROTOCOL_Option(OPT_LQI_OUTPUT);
     if (k >= 1 && k <= static_cast<int>(LQI_OUTPUT_MAX)) {
         const int32_t lqi = Telemetry.value[TELEM_FRSKY_LQI] * 10 + 1000;
         put16(&st.packet[9 + 2 * (k + 3)], static_cast<uint16_t>(lqi));
@@ -246,7 +221,7 @@ void build_failsafe_packet()
 void build_settings_packet()
 {
     put_header(TYPE_SETTINGS);
-    const int outputs = option(OPT_OUTPUTS);
+    const int outputs = PROTOCOL_Option(OPT_OUTPUTS);
     const bool ppm = outputs == OUTPUTS_PPM_IBUS || outputs == OUTPUTS_PPM_SBUS;
     const bool sbus = outputs == OUTPUTS_PWM_SBUS || outputs == OUTPUTS_PPM_SBUS;
     uint8_t *p = st.packet;
@@ -297,7 +272,7 @@ void start_receive()
 // A bind reply of the receiver: its id, kept in the options.
 void check_bind_reply()
 {
-    if (A7105_ReadReg(REG_MODE) != MODE_REPLY_WAITING)
+    if (A7105_ReadReg(A7105_REG_MODE) != MODE_REPLY_WAITING)
         return;
     A7105_ReadData(st.packet, AFHDS2A_RX_LEN);
     const uint8_t *p = st.packet;
@@ -313,7 +288,7 @@ void check_bind_reply()
 
 void check_telemetry()
 {
-    if (A7105_ReadReg(REG_MODE) & MODE_RX_ERRORS)
+    if (A7105_ReadReg(A7105_REG_MODE) & MODE_RX_ERRORS)
         return;
     A7105_ReadData(st.packet, 1);
     if (st.packet[0] != TYPE_TELEMETRY && st.packet[0] != TYPE_TELEMETRY_EXT)
@@ -350,7 +325,7 @@ void send_data_packet()
 
 uint16_t afhds2a_cb()
 {
-    const int16_t tune = static_cast<int16_t>(option(OPT_FREQ_TUNE));
+    const int16_t tune = static_cast<int16_t>(PROTOCOL_Option(OPT_FREQ_TUNE));
     if (tune != st.freq_offset) {
         st.freq_offset = tune;
         A7105_AdjustLOBaseFreq(tune);
@@ -416,8 +391,8 @@ void initialize(bool bind)
         PROTOCOL_SetBindState(PROTOCOL_TableBindWindow(PROTOCOL_AFHDS2A));
     } else {
         st.state = DATA;
-        const uint16_t id = static_cast<uint16_t>(option(OPT_RX_ID));
-        const uint16_t id2 = static_cast<uint16_t>(option(OPT_RX_ID2));
+        const uint16_t id = static_cast<uint16_t>(PROTOCOL_Option(OPT_RX_ID));
+        const uint16_t id2 = static_cast<uint16_t>(PROTOCOL_Option(OPT_RX_ID2));
         st.rxid[0] = static_cast<uint8_t>(id >> 8);
         st.rxid[1] = static_cast<uint8_t>(id);
         st.rxid[2] = static_cast<uint8_t>(id2 >> 8);
@@ -425,12 +400,6 @@ void initialize(bool bind)
     }
     st.channel = 0;
     CLOCK_StartTimer(FIRST_DELAY, afhds2a_cb);
-}
-
-void store_value(unsigned id, int32_t value)
-{
-    Telemetry.value[id] = value;
-    TELEMETRY_SetUpdated(id);
 }
 
 }  // namespace
@@ -452,12 +421,12 @@ void AFHDS2A_ParseTelemetry(const uint8_t *packet, unsigned len)
         case 0x00:
             voltages++;
             if (e[1] == 0)
-                store_value(TELEM_FRSKY_VOLT1, voltage);
+                TELEMETRY_SetValue(TELEM_FRSKY_VOLT1, voltage);
             if (voltages == 2)
-                store_value(TELEM_FRSKY_VOLT2, voltage);
+                TELEMETRY_SetValue(TELEM_FRSKY_VOLT2, voltage);
             break;
-        case 0xFC: store_value(TELEM_FRSKY_RSSI, e[2]); break;
-        case 0xFE: store_value(TELEM_FRSKY_LQI, 100 - e[2]); break;
+        case 0xFC: TELEMETRY_SetValue(TELEM_FRSKY_RSSI, e[2]); break;
+        case 0xFE: TELEMETRY_SetValue(TELEM_FRSKY_LQI, 100 - e[2]); break;
         default: break;
         }
         if (extended)

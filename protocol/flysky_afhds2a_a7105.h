@@ -5,13 +5,11 @@
 #pragma once
 #include <cstdint>
 
-#include "protocol/protocol.h"
+#include "protocol/modules.h"  // the command handler
 
 inline constexpr unsigned AFHDS2A_TX_LEN = 38;  // bytes sent per packet
 inline constexpr unsigned AFHDS2A_RX_LEN = 51;  // bytes read from the chip per received packet
 
-// The protocol's command handler.
-intptr_t AFHDS2A_Cmds(ProtoCmds cmd);
 // Parses one received telemetry packet (type 0xAA or 0xAC) of `len` bytes
 // into the FrSky layout; nothing is read past `len` or AFHDS2A_RX_LEN.
 // Interrupt-safe.

@@ -6,6 +6,8 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/cc2500.h"
+#include "protocol/frsky_cc2500.h"
+#include "protocol/modules.h"
 #include "protocol/txid.h"
 
 namespace {
@@ -21,12 +23,9 @@ enum State : uint8_t {
 };
 
 // Chip set-up: fixed values and the two frequency trims.
-enum RegKind : uint8_t { REG_FIXED, REG_FINE, REG_COARSE };
-struct RegInit {
-    uint8_t reg, value;
-    RegKind kind;
-};
-constexpr RegInit init_regs[] = {
+constexpr int COARSE_OFFSET = -99;  // the coarse register holds the trim minus 99
+constexpr FrskyRegKind REG_FIXED = FRSKY_REG_FIXED, REG_FINE = FRSKY_REG_FINE, REG_COARSE = FRSKY_REG_COARSE;
+constexpr FrskyRegInit init_regs[] = {
     {0x17, 0x0C, REG_FIXED}, {0x18, 0x18, REG_FIXED}, {0x06, 0xFF, REG_FIXED},  {0x07, 0x04, REG_FIXED},
     {0x08, 0x05, REG_FIXED}, {0x3E, 0xFE, REG_FIXED}, {0x0B, 0x08, REG_FIXED},  {0x0C, 0x00, REG_FINE},
     {0x0D, 0x5C, REG_FIXED}, {0x0E, 0x58, REG_FIXED}, {0x0F, 0x00, REG_COARSE}, {0x10, 0xAA, REG_FIXED},
@@ -72,50 +71,19 @@ struct Frsky1wayState {
     uint16_t fixed_id;
     uint8_t crc;
     uint8_t num_channels;
-    int8_t fine;
-    int8_t course;
+    FrskyTrims trims;
 };
 static_assert(std::is_trivially_copyable_v<Frsky1wayState>);
 
 Frsky1wayState st;
 
-int option(unsigned slot)
-{
-    return Model.proto_opts[slot];
-}
-
-uint8_t coarse_register(int8_t course)
-{
-    return static_cast<uint8_t>(course - 99);
-}
-
 void frsky_init()
 {
     CC2500_Reset();
-    for (const RegInit &r : init_regs) {
-        uint8_t value = r.value;
-        switch (r.kind) {
-        case REG_FIXED: break;
-        case REG_FINE: value = static_cast<uint8_t>(st.fine); break;
-        case REG_COARSE: value = coarse_register(st.course); break;
-        }
-        CC2500_WriteReg(r.reg, value);
-    }
+    FRSKY_WriteSetup(init_regs, st.trims, COARSE_OFFSET);
     CC2500_SetTxRxMode(TX_EN);
     CC2500_SetPower(Model.tx_power);
     CC2500_Strobe(CC2500_SIDLE);
-}
-
-void apply_frequency_options()
-{
-    int8_t fine = static_cast<int8_t>(option(OPT_FREQFINE));
-    int8_t course = static_cast<int8_t>(option(OPT_FREQCOARSE));
-    if (fine == st.fine && course == st.course)
-        return;
-    st.fine = fine;
-    st.course = course;
-    CC2500_WriteReg(0x0C, static_cast<uint8_t>(st.fine));
-    CC2500_WriteReg(0x0F, coarse_register(st.course));
 }
 
 void build_bind_packet()
@@ -149,8 +117,7 @@ void build_data_packet()
         unsigned c = first + i;
         unsigned value = 2250;
         if (c < st.num_channels)
-            value = static_cast<unsigned>(
-                static_cast<int32_t>(static_cast<int64_t>(Channels[c]) * 600 / 10000) + 2250);
+            value = static_cast<unsigned>(PROTOCOL_ScaleChannelWide(c, 600, 2250));
         p[6 + 2 * i] = static_cast<uint8_t>(value);
         p[7 + 2 * i] = static_cast<uint8_t>(value >> 8);
     }
@@ -174,7 +141,7 @@ uint16_t frsky1way_cb()
     st.seed = static_cast<uint16_t>(st.seed * 170u % 30323u);
     unsigned channel = (st.seed & 0xFF) % 50;
     CC2500_Strobe(CC2500_SIDLE);
-    apply_frequency_options();
+    FRSKY_ApplyFrequencyOptions(&st.trims, OPT_FREQFINE, OPT_FREQCOARSE, COARSE_OFFSET);
     CC2500_WriteReg(0x0A, static_cast<uint8_t>(channel * 5 + 6));
     build_data_packet();
     if (st.state == DATA_LAST) {
@@ -191,8 +158,8 @@ void initialize(bool bind)
 {
     CLOCK_StopTimer();
     st = {};
-    st.course = static_cast<int8_t>(option(OPT_FREQCOARSE));
-    st.fine = static_cast<int8_t>(option(OPT_FREQFINE));
+    st.trims.coarse = static_cast<int8_t>(PROTOCOL_Option(OPT_FREQCOARSE));
+    st.trims.fine = static_cast<int8_t>(PROTOCOL_Option(OPT_FREQFINE));
     uint32_t id = PROTOCOL_DeriveTxId();
     st.fixed_id = static_cast<uint16_t>(id & 0x7FFF);
     const uint8_t id_bytes[2] = {static_cast<uint8_t>((id >> 8) & 0x7F), static_cast<uint8_t>(st.fixed_id)};

@@ -3,7 +3,4 @@
 #pragma once
 #include <cstdint>
 
-#include "protocol/protocol.h"
-
-// The protocol's command handler.
-intptr_t FRSKY1WAY_Cmds(ProtoCmds cmd);
+#include "protocol/modules.h"  // the command handler

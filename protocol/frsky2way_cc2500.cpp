@@ -7,6 +7,8 @@
 #include "platform/clock.h"
 #include "platform/stubs.h"
 #include "protocol/chips/cc2500.h"
+#include "protocol/frsky_cc2500.h"
+#include "protocol/modules.h"
 #include "protocol/txid.h"
 #include "telemetry/telemetry.h"
 
@@ -42,12 +44,10 @@ static_assert(get_chan_num(3) == 91 && get_chan_num(47) == 1 && get_chan_num(48)
 
 // Chip set-up: fixed values, and the three registers that depend on the
 // options or on binding.
-enum RegKind : uint8_t { REG_FIXED, REG_FINE, REG_COARSE, REG_BIND };
-struct RegInit {
-    uint8_t reg, value;
-    RegKind kind;
-};
-constexpr RegInit init_regs[] = {
+constexpr int COARSE_OFFSET = 0x27;  // the coarse register holds the trim plus 0x27
+constexpr FrskyRegKind REG_FIXED = FRSKY_REG_FIXED, REG_FINE = FRSKY_REG_FINE, REG_COARSE = FRSKY_REG_COARSE,
+                       REG_BIND = FRSKY_REG_BIND;
+constexpr FrskyRegInit init_regs[] = {
     {0x17, 0x0C, REG_FIXED}, {0x18, 0x18, REG_FIXED}, {0x06, 0x19, REG_FIXED},  {0x07, 0x04, REG_FIXED},
     {0x08, 0x05, REG_FIXED}, {0x3E, 0xFF, REG_FIXED}, {0x0B, 0x08, REG_FIXED},  {0x0C, 0x00, REG_FINE},
     {0x0D, 0x5C, REG_FIXED}, {0x0E, 0x76, REG_FIXED}, {0x0F, 0x27, REG_COARSE}, {0x10, 0xAA, REG_FIXED},
@@ -92,32 +92,17 @@ struct Frsky2wayState {
     uint8_t state;
     uint8_t counter;
     uint8_t num_channels;
-    int8_t fine;
-    int8_t course;
+    FrskyTrims trims;
     uint8_t telem_idx;
 };
 static_assert(std::is_trivially_copyable_v<Frsky2wayState>);
 
 Frsky2wayState st;
 
-int option(unsigned slot)
-{
-    return Model.proto_opts[slot];
-}
-
 void frsky2way_init(bool bind)
 {
     CC2500_Reset();
-    for (const RegInit &r : init_regs) {
-        uint8_t value = r.value;
-        switch (r.kind) {
-        case REG_FIXED: break;
-        case REG_FINE: value = static_cast<uint8_t>(st.fine); break;
-        case REG_COARSE: value = static_cast<uint8_t>(st.course + 0x27); break;
-        case REG_BIND: value = bind ? 0x43 : 0x03; break;
-        }
-        CC2500_WriteReg(r.reg, value);
-    }
+    FRSKY_WriteSetup(init_regs, st.trims, COARSE_OFFSET, bind ? 0x43 : 0x03);
     CC2500_SetTxRxMode(TX_EN);
     CC2500_SetPower(Model.tx_power);
     CC2500_Strobe(CC2500_SIDLE);
@@ -127,19 +112,6 @@ void frsky2way_init(bool bind)
     CC2500_WriteReg(0x0A, 0);
     CC2500_WriteReg(0x23, 0x89);
     CC2500_Strobe(CC2500_SFRX);
-}
-
-// Writes changed "Freq-Fine" / "Freq-Coarse" values to the synthesiser.
-void apply_frequency_options()
-{
-    int8_t fine = static_cast<int8_t>(option(OPT_FREQFINE));
-    int8_t course = static_cast<int8_t>(option(OPT_FREQCOARSE));
-    if (fine == st.fine && course == st.course)
-        return;
-    st.fine = fine;
-    st.course = course;
-    CC2500_WriteReg(0x0C, static_cast<uint8_t>(st.fine));
-    CC2500_WriteReg(0x0F, static_cast<uint8_t>(st.course + 0x27));
 }
 
 void build_bind_packet()
@@ -164,10 +136,9 @@ unsigned channel_value(unsigned i)
 {
     if (i >= st.num_channels)
         return 2250;
-    if (option(OPT_RSSICHAN) == RSSICHAN_LAST && i == st.num_channels - 1u)
+    if (PROTOCOL_Option(OPT_RSSICHAN) == RSSICHAN_LAST && i == st.num_channels - 1u)
         return static_cast<unsigned>(Telemetry.value[TELEM_FRSKY_RSSI] * 11 + 1650);
-    return static_cast<unsigned>(static_cast<int32_t>(static_cast<int64_t>(Channels[i]) * 600 / 10000) +
-                                 2250);
+    return static_cast<unsigned>(PROTOCOL_ScaleChannelWide(i, 600, 2250));
 }
 
 uint8_t high_nibbles(unsigned a, unsigned b)
@@ -197,28 +168,13 @@ void build_data_packet()
     p[17] = high_nibbles(v[6], v[7]);
 }
 
-void store_value(unsigned id, int32_t value)
-{
-    Telemetry.value[id] = value;
-    TELEMETRY_SetUpdated(id);
-}
-
 void receive_telemetry()
 {
-    unsigned len = CC2500_ReadReg(0xFB);
-    if (len >= 1 && len <= FRSKY2WAY_RX_MAX) {
-        CC2500_ReadData(st.rx, static_cast<uint8_t>(len));
-        FRSKY2WAY_ParseTelemetry(st.rx, len);
-    }
-    // Without a receiver on the air, parse the next test packet as well.
-    if (SPI_ProtoReceiverAnswers())
+    // Without a receiver on the air, the next test packet is parsed as well.
+    if (!FRSKY_ReceiveTelemetry(st.rx, FRSKY2WAY_RX_MAX, FRSKY2WAY_ParseTelemetry,
+                                FRSKY2WAY_TelemTest[st.telem_idx].data(), FRSKY2WAY_TELEM_TEST_LEN,
+                                st.fixed_id))
         return;
-    const TelemRecord &t = FRSKY2WAY_TelemTest[st.telem_idx];
-    for (unsigned i = 0; i < t.size(); i++)
-        st.rx[i] = t[i];
-    st.rx[1] = static_cast<uint8_t>(st.fixed_id);
-    st.rx[2] = static_cast<uint8_t>(st.fixed_id >> 8);
-    FRSKY2WAY_ParseTelemetry(st.rx, FRSKY2WAY_TELEM_TEST_LEN);
     st.telem_idx = static_cast<uint8_t>((st.telem_idx + 1) % FRSKY2WAY_TELEM_TEST_COUNT);
 }
 
@@ -257,7 +213,7 @@ uint16_t frsky2way_cb()
         CC2500_SetPower(Model.tx_power);
     }
     CC2500_Strobe(CC2500_SIDLE);
-    apply_frequency_options();
+    FRSKY_ApplyFrequencyOptions(&st.trims, OPT_FREQFINE, OPT_FREQCOARSE, COARSE_OFFSET);
     CC2500_WriteReg(0x0A, get_chan_num(st.counter % NUM_HOPS));
     CC2500_WriteReg(0x23, 0x89);
     CC2500_Strobe(CC2500_SFRX);
@@ -271,8 +227,8 @@ void initialize(bool bind)
 {
     CLOCK_StopTimer();
     st = {};
-    st.course = static_cast<int8_t>(option(OPT_FREQCOARSE));
-    st.fine = static_cast<int8_t>(option(OPT_FREQFINE));
+    st.trims.coarse = static_cast<int8_t>(PROTOCOL_Option(OPT_FREQCOARSE));
+    st.trims.fine = static_cast<int8_t>(PROTOCOL_Option(OPT_FREQFINE));
     st.fixed_id = static_cast<uint16_t>(PROTOCOL_DeriveTxId());
     st.num_channels = static_cast<uint8_t>(PROTOCOL_ChannelsToSend(PROTOCOL_FRSKY2WAY));
     frsky2way_init(bind);
@@ -298,12 +254,12 @@ void FRSKY2WAY_ParseTelemetry(const uint8_t *p, unsigned len)
     if (!(p[len - 1] & 0x80) || p[1] != static_cast<uint8_t>(st.fixed_id) ||
         p[2] != static_cast<uint8_t>(st.fixed_id >> 8))
         return;
-    store_value(TELEM_FRSKY_VOLT1, p[3] * 52 / 10);
-    store_value(TELEM_FRSKY_VOLT2,
-                static_cast<int32_t>(static_cast<int64_t>(p[4]) * option(OPT_AD2GAIN) * 132 / 1000));
-    store_value(TELEM_FRSKY_RSSI, p[5]);
-    store_value(TELEM_FRSKY_LQI, p[len - 1] & 0x7F);
-    store_value(TELEM_FRSKY_LRSSI, static_cast<int8_t>(p[len - 2]) / 2 - 70);
+    TELEMETRY_SetValue(TELEM_FRSKY_VOLT1, p[3] * 52 / 10);
+    TELEMETRY_SetValue(TELEM_FRSKY_VOLT2, static_cast<int32_t>(static_cast<int64_t>(p[4]) *
+                                                               PROTOCOL_Option(OPT_AD2GAIN) * 132 / 1000));
+    TELEMETRY_SetValue(TELEM_FRSKY_RSSI, p[5]);
+    TELEMETRY_SetValue(TELEM_FRSKY_LQI, p[len - 1] & 0x7F);
+    TELEMETRY_SetValue(TELEM_FRSKY_LRSSI, static_cast<int8_t>(p[len - 2]) / 2 - 70);
 }
 
 intptr_t FRSKY2WAY_Cmds(ProtoCmds cmd)

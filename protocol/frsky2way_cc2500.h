@@ -4,14 +4,12 @@
 #include <array>
 #include <cstdint>
 
-#include "protocol/protocol.h"
+#include "protocol/modules.h"  // the command handler
 
 inline constexpr unsigned FRSKY2WAY_RX_MAX = 39;  // longest packet read from the chip
 inline constexpr unsigned FRSKY2WAY_TELEM_TEST_LEN = 20;
 inline constexpr unsigned FRSKY2WAY_TELEM_TEST_COUNT = 4;
 
-// The protocol's command handler.
-intptr_t FRSKY2WAY_Cmds(ProtoCmds cmd);
 // Parses one received packet of `len` bytes (at most FRSKY2WAY_RX_MAX):
 // used only when its length byte, id and CRC flag agree.
 void FRSKY2WAY_ParseTelemetry(const uint8_t *packet, unsigned len);

@@ -8,6 +8,8 @@
 #include "platform/clock.h"
 #include "platform/stubs.h"
 #include "protocol/chips/cc2500.h"
+#include "protocol/frsky_cc2500.h"
+#include "protocol/modules.h"
 #include "protocol/txid.h"
 #include "telemetry/telemetry.h"
 
@@ -137,7 +139,7 @@ struct FrskyxState {
     uint8_t chanskip;
     uint8_t ctr;
     uint8_t counter_rst;
-    int8_t fine;
+    FrskyTrims trims;  // the fine trim only: the module has no coarse option
     uint8_t seq_rx_expected;
     uint8_t seq_tx_send;
     uint8_t state;
@@ -150,25 +152,15 @@ static_assert(std::is_trivially_copyable_v<FrskyxState>);
 
 FrskyxState st;
 
-int option(unsigned slot)
-{
-    return Model.proto_opts[slot];
-}
-
-int8_t fine_option()
-{
-    return static_cast<int8_t>(option(OPT_FREQFINE));
-}
-
 void frskyX_init()
 {
     CC2500_Reset();
-    bool eu = option(OPT_FORMAT) == FORMAT_EU;
+    bool eu = PROTOCOL_Option(OPT_FORMAT) == FORMAT_EU;
     for (const RegInit &r : init_data)
         CC2500_WriteReg(r.reg, eu ? r.eu : r.fcc);
     for (const RegValue &r : init_data_shared)
         CC2500_WriteReg(r.reg, r.value);
-    CC2500_WriteReg(0x0C, static_cast<uint8_t>(st.fine));
+    CC2500_WriteReg(0x0C, static_cast<uint8_t>(st.trims.fine));
     CC2500_Strobe(CC2500_SIDLE);
     for (unsigned i = 0; i <= NUM_HOPS; i++) {
         CC2500_Strobe(CC2500_SIDLE);
@@ -182,7 +174,7 @@ void frskyX_init()
 
 void initialize_data(bool bind)
 {
-    CC2500_WriteReg(0x0C, static_cast<uint8_t>(st.fine));
+    CC2500_WriteReg(0x0C, static_cast<uint8_t>(st.trims.fine));
     CC2500_WriteReg(0x18, 0x08);
     CC2500_WriteReg(0x09, bind ? 0x03 : static_cast<uint8_t>(st.fixed_id));
     CC2500_WriteReg(0x07, 0x05);
@@ -236,7 +228,7 @@ uint16_t scaleForPXX(unsigned ch, bool failsafe)
     if (failsafe) {
         const Limit &limit = Model.limits[ch];
         if (!(limit.flags & CH_FAILSAFE_EN)) {
-            if (option(OPT_FAILSAFE) == FAILSAFE_HOLD)
+            if (PROTOCOL_Option(OPT_FAILSAFE) == FAILSAFE_HOLD)
                 return ch < 8 ? 2047 : 4095;
             return ch < 8 ? 0 : 2048;
         }
@@ -245,7 +237,7 @@ uint16_t scaleForPXX(unsigned ch, bool failsafe)
         input = Channels[ch];
     }
     int32_t value;
-    if (!failsafe && option(OPT_RSSICHAN) == RSSICHAN_LAST && ch == num - 1)
+    if (!failsafe && PROTOCOL_Option(OPT_RSSICHAN) == RSSICHAN_LAST && ch == num - 1)
         value = Telemetry.value[TELEM_FRSKY_RSSI] * 21;
     else
         value = static_cast<int32_t>(static_cast<int64_t>(input) * 751 / 10000) + 1024;
@@ -263,7 +255,7 @@ void update_failsafe()
 {
     unsigned last = st.num_channels < 16u ? st.num_channels : 16u;
     if (st.FS_flag == 0 && st.failsafe_count > 64 && st.chan_offset == 0 &&
-        option(OPT_FAILSAFE) != FAILSAFE_RX) {
+        PROTOCOL_Option(OPT_FAILSAFE) != FAILSAFE_RX) {
         st.FS_flag = 0x10;
         st.failsafe_chan = 0;
     } else if (st.FS_flag && st.failsafe_chan + 1u < last) {
@@ -308,29 +300,13 @@ void frskyX_data_frame()
     st.chan_offset ^= 8;
 }
 
-void store_value(unsigned id, int32_t value)
-{
-    Telemetry.value[id] = value;
-    TELEMETRY_SetUpdated(id);
-}
-
 void receive_telemetry()
 {
-    unsigned len = CC2500_ReadReg(0xFB);
-    // The chip's count is only believed as far as the buffer reaches.
-    if (len >= 1 && len <= sizeof st.rx) {
-        CC2500_ReadData(st.rx, static_cast<uint8_t>(len));
-        FRSKYX_CheckTelemetry(st.rx, len);
-    }
-    // Without a receiver on the air, replay the next test packet.
-    if (SPI_ProtoReceiverAnswers())
+    // The chip's count is only believed as far as the buffer reaches. Without
+    // a receiver on the air, the next test packet is replayed as well.
+    if (!FRSKY_ReceiveTelemetry(st.rx, sizeof st.rx, FRSKYX_CheckTelemetry,
+                                FRSKYX_TelemTest[st.telem_idx].data(), FRSKYX_TELEM_LEN, st.fixed_id))
         return;
-    const TelemPacket &t = FRSKYX_TelemTest[st.telem_idx];
-    for (unsigned i = 0; i < t.size(); i++)
-        st.rx[i] = t[i];
-    st.rx[1] = static_cast<uint8_t>(st.fixed_id);
-    st.rx[2] = static_cast<uint8_t>(st.fixed_id >> 8);
-    FRSKYX_CheckTelemetry(st.rx, FRSKYX_TELEM_LEN);
     st.telem_idx = static_cast<uint8_t>((st.telem_idx + 1) % FRSKYX_TELEM_TEST_COUNT);
 }
 
@@ -359,10 +335,7 @@ uint16_t frskyx_cb()
         st.state = DATA_SEND;
         return 1;
     case DATA_SEND:
-        if (fine_option() != st.fine) {
-            st.fine = fine_option();
-            CC2500_WriteReg(0x0C, static_cast<uint8_t>(st.fine));
-        }
+        FRSKY_ApplyFrequencyOptions(&st.trims, OPT_FREQFINE, -1, 0);
         CC2500_SetTxRxMode(TX_EN);
         set_start(st.channr);
         CC2500_SetPower(Model.tx_power);
@@ -395,8 +368,8 @@ void initialize(bool bind)
 {
     CLOCK_StopTimer();
     st = {};
-    st.fine = fine_option();
-    st.packet_size = option(OPT_FORMAT) == FORMAT_EU ? 33 : 30;
+    st.trims.fine = static_cast<int8_t>(PROTOCOL_Option(OPT_FREQFINE));
+    st.packet_size = PROTOCOL_Option(OPT_FORMAT) == FORMAT_EU ? 33 : 30;
     uint32_t id = PROTOCOL_DeriveTxId();
     st.fixed_id = static_cast<uint16_t>(id);
     st.num_channels = static_cast<uint8_t>(PROTOCOL_ChannelsToSend(PROTOCOL_FRSKYX));
@@ -436,11 +409,11 @@ void FRSKYX_CheckTelemetry(const uint8_t *packet, unsigned len)
     if (packet[13] != static_cast<uint8_t>(crc >> 8) || packet[14] != static_cast<uint8_t>(crc))
         return;
     if (packet[4] & 0x80)
-        store_value(TELEM_FRSKY_RSSI, packet[4] & 0x7F);
+        TELEMETRY_SetValue(TELEM_FRSKY_RSSI, packet[4] & 0x7F);
     else
-        store_value(TELEM_FRSKY_VOLT1, packet[4] * 10);
-    store_value(TELEM_FRSKY_LQI, packet[len - 1] & 0x7F);
-    store_value(TELEM_FRSKY_LRSSI, static_cast<int8_t>(packet[len - 2]) / 2 - 70);
+        TELEMETRY_SetValue(TELEM_FRSKY_VOLT1, packet[4] * 10);
+    TELEMETRY_SetValue(TELEM_FRSKY_LQI, packet[len - 1] & 0x7F);
+    TELEMETRY_SetValue(TELEM_FRSKY_LRSSI, static_cast<int8_t>(packet[len - 2]) / 2 - 70);
 
     uint8_t seq = packet[5];
     if ((seq & 0x0F) == SEQ_RESYNC || (seq >> 4) == SEQ_RESYNC) {

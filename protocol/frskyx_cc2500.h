@@ -5,13 +5,11 @@
 #include <array>
 #include <cstdint>
 
-#include "protocol/protocol.h"
+#include "protocol/modules.h"  // the command handler
 
 inline constexpr unsigned FRSKYX_TELEM_LEN = 17;
 inline constexpr unsigned FRSKYX_TELEM_TEST_COUNT = 19;
 
-// The protocol's command handler.
-intptr_t FRSKYX_Cmds(ProtoCmds cmd);
 // Checks one received telemetry packet and stores its values (length,
 // marker, id and CRC must match; anything else is ignored).
 void FRSKYX_CheckTelemetry(const uint8_t *packet, unsigned len);

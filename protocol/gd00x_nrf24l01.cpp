@@ -5,6 +5,7 @@
 #include "config/model.h"
 #include "platform/clock.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/modules.h"
 #include "protocol/nrf_packet.h"
 #include "protocol/registry.h"
 #include "protocol/txid.h"
@@ -63,10 +64,10 @@ void send_packet()
     build_packet();
     XN297_Configure(0x0E);
     if (st.phase == PHASE_DATA) {
-        NRF24L01_WriteReg(0x05, st.hopping_frequency[st.hopping_frequency_no]);
+        NRF24L01_WriteReg(NRF_RF_CH, st.hopping_frequency[st.hopping_frequency_no]);
         st.hopping_frequency_no = (st.hopping_frequency_no + 1) & 3;
     }
-    NRF24L01_WriteReg(0x07, 0x70);
+    NRF24L01_WriteReg(NRF_STATUS, 0x70);
     NRF24L01_FlushTx();
     XN297_WritePayload(st.packet, PACKET_LEN);
     NRFPKT_FollowPower(&st.tx_power);
@@ -89,12 +90,12 @@ void chip_setup()
     NRF24L01_Initialize();
     NRF24L01_SetTxRxMode(TX_EN);
     XN297_SetTXAddr(xn297_address, XN297_ADDRESS_LEN);
-    NRF24L01_WriteReg(0x05, BIND_CHANNEL);
+    NRF24L01_WriteReg(NRF_RF_CH, BIND_CHANNEL);
     NRF24L01_FlushTx();
     NRF24L01_FlushRx();
-    NRF24L01_WriteReg(0x07, 0x70);
-    NRF24L01_WriteReg(0x01, 0x00);
-    NRF24L01_WriteReg(0x02, 0x01);
+    NRF24L01_WriteReg(NRF_STATUS, 0x70);
+    NRF24L01_WriteReg(NRF_EN_AA, 0x00);
+    NRF24L01_WriteReg(NRF_EN_RXADDR, 0x01);
     NRF24L01_SetBitrate(NRF24L01_BR_250K);
     NRF24L01_SetPower(st.tx_power);
 }

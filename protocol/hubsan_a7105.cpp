@@ -10,6 +10,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/a7105.h"
+#include "protocol/modules.h"
 #include "protocol/protocol.h"
 #include "protocol/txid.h"
 #include "telemetry/telemetry.h"
@@ -27,13 +28,11 @@ constexpr int16_t DEFAULT_VTX_MHZ = 5885;
 
 constexpr uint8_t STATE_DATA = 8, STATE_LAST_DATA = 12, SENDING = 0x80;
 constexpr uint8_t RF_SENT = 0xD0, RF_RECEIVING = 0xC0;
-constexpr uint8_t REG_MODE = 0x00, REG_CALIBRATION = 0x02, REG_CHANNEL = 0x0F, REG_CODE = 0x1F;
 constexpr uint8_t MODE_BUSY = 0x01;
-constexpr uint32_t CALIBRATION_TIMEOUT_MS = 500;
 // Reads of a calibration register before it counts as timed out even if the
 // clock stands still, and chip set-ups tried before the start goes on with a
 // chip that never calibrates.
-constexpr unsigned CALIBRATION_MAX_READS = 20000, SETUP_ATTEMPTS = 10;
+constexpr unsigned SETUP_ATTEMPTS = 10;
 constexpr uint8_t H501_CYCLE = 20;
 
 struct RegValue {
@@ -63,14 +62,9 @@ struct HubsanState {
 static_assert(std::is_trivially_copyable_v<HubsanState>);
 HubsanState st;
 
-int16_t option(Option o)
-{
-    return Model.proto_opts[o];
-}
-
 bool is_format(Format f)
 {
-    return option(OPT_FORMAT) == f;
+    return PROTOCOL_Option(OPT_FORMAT) == f;
 }
 
 void repair_vtx()
@@ -83,8 +77,7 @@ void repair_vtx()
 uint8_t get_channel(unsigned ch)
 {
     constexpr int32_t scale = 128, center = 128, range = 128;
-    const int32_t raw = ch < NUM_OUT_CHANNELS ? Channels[ch] : 0;
-    int32_t v = center + raw * scale / 10000;
+    int32_t v = PROTOCOL_ScaleChannelWide(ch, scale, center);
     if (v < center - range)
         v = center - range;
     if (v >= center + range)
@@ -116,19 +109,6 @@ void put_be32(uint8_t *p, uint32_t v)
         p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
-// Waits for a calibration register to read 0: false after 500 ms.
-bool wait_calibration()
-{
-    const uint32_t start = CLOCK_getms();
-    for (unsigned reads = 0; reads < CALIBRATION_MAX_READS; reads++) {
-        if (A7105_ReadReg(REG_CALIBRATION) == 0)
-            return true;
-        if (CLOCK_getms() - start > CALIBRATION_TIMEOUT_MS)
-            return false;
-    }
-    return false;
-}
-
 bool hubsan_init()
 {
     A7105_WriteID(ID_NORMAL);
@@ -136,30 +116,31 @@ bool hubsan_init()
         A7105_WriteReg(r.reg, r.value);
     A7105_Strobe(A7105_STANDBY);
 
-    A7105_WriteReg(REG_CALIBRATION, 0x01);  // IF filter
-    A7105_ReadReg(REG_CALIBRATION);
+    A7105_WriteReg(A7105_REG_CALIBRATION, 0x01);  // IF filter
+    A7105_ReadReg(A7105_REG_CALIBRATION);
     CLOCK_ResetWatchdog();
-    if (!wait_calibration())
+    if (!A7105_WaitCalibration(A7105Timeout::PastLimit))
         return false;
-    const uint8_t if_status = A7105_ReadReg(0x22);
-    A7105_ReadReg(0x24);
+    const uint8_t if_status = A7105_ReadReg(A7105_REG_IF_CALIB_I);
+    A7105_ReadReg(A7105_REG_VCO_CURRENT_CALIB);
     if (if_status & 0x10)
         return false;
 
-    A7105_WriteReg(REG_CHANNEL, 0x00);
-    A7105_WriteReg(REG_CALIBRATION, 0x02);  // VCO, low channel
-    if (!wait_calibration() || (A7105_ReadReg(0x25) & 0x08))
+    A7105_WriteReg(A7105_REG_PLL_I, 0x00);
+    A7105_WriteReg(A7105_REG_CALIBRATION, 0x02);  // VCO, low channel
+    if (!A7105_WaitCalibration(A7105Timeout::PastLimit) ||
+        (A7105_ReadReg(A7105_REG_VCO_SINGLE_CALIB_I) & 0x08))
         return false;
 
-    A7105_WriteReg(REG_CHANNEL, 0xA0);
-    A7105_WriteReg(REG_CALIBRATION, 0x02);  // VCO, high channel
-    if (!wait_calibration())
+    A7105_WriteReg(A7105_REG_PLL_I, 0xA0);
+    A7105_WriteReg(A7105_REG_CALIBRATION, 0x02);  // VCO, high channel
+    if (!A7105_WaitCalibration(A7105Timeout::PastLimit))
         return false;
-    A7105_ReadReg(0x25);
+    A7105_ReadReg(A7105_REG_VCO_SINGLE_CALIB_I);
 
     A7105_SetTxRxMode(TX_EN);
     A7105_SetPower(Model.tx_power);
-    st.freq_offset = option(OPT_FREQ_TUNE);
+    st.freq_offset = PROTOCOL_Option(OPT_FREQ_TUNE);
     A7105_AdjustLOBaseFreq(st.freq_offset);
     A7105_Strobe(A7105_STANDBY);
     return true;
@@ -168,7 +149,7 @@ bool hubsan_init()
 void finish_binding()
 {
     st.state = STATE_DATA;
-    A7105_WriteReg(REG_CODE, 0x0F);
+    A7105_WriteReg(A7105_REG_CODE, 0x0F);
     PROTOCOL_SetBindState(0);
 }
 
@@ -199,7 +180,7 @@ void build_data_packet()
 {
     uint8_t *p = st.packet;
     memset(p, 0, sizeof st.packet);
-    const int16_t vtx = option(OPT_VTX_MHZ);
+    const int16_t vtx = PROTOCOL_Option(OPT_VTX_MHZ);
     if (vtx != st.vtx_freq || st.packet_count == 100) {
         st.vtx_freq = vtx;
         p[0] = 0x40;
@@ -281,8 +262,7 @@ void update_telemetry()
 {
     const uint8_t *p = st.packet;
     if ((p[0] == 0xE1 || p[0] == 0xE7) && p[15] == check_byte(p)) {
-        Telemetry.value[TELEM_DOVE_VOLT1] = p[13];
-        TELEMETRY_SetUpdated(TELEM_DOVE_VOLT1);
+        TELEMETRY_SetValue(TELEM_DOVE_VOLT1, p[13]);
     }
 }
 
@@ -290,7 +270,7 @@ void update_telemetry()
 bool wait_idle(int reads)
 {
     for (int i = 0; i < reads; i++) {
-        if (!(A7105_ReadReg(REG_MODE) & MODE_BUSY))
+        if (!(A7105_ReadReg(A7105_REG_MODE) & MODE_BUSY))
             return true;
     }
     return false;
@@ -311,7 +291,7 @@ uint16_t data_step()
         st.state = st.state == STATE_LAST_DATA ? STATE_DATA : st.state + 1;
         st.delay = 3000;
     } else {
-        if (option(OPT_TELEMETRY) == 0) {
+        if (PROTOCOL_Option(OPT_TELEMETRY) == 0) {
             if (st.rfMode == RF_SENT) {
                 wait_idle(10);
                 A7105_SetTxRxMode(RX_EN);
@@ -337,8 +317,8 @@ constexpr uint8_t bind_types[4] = {1, 3, 1, 9};
 
 uint16_t hubsan_cb()
 {
-    if (option(OPT_FREQ_TUNE) != st.freq_offset) {
-        st.freq_offset = option(OPT_FREQ_TUNE);
+    if (PROTOCOL_Option(OPT_FREQ_TUNE) != st.freq_offset) {
+        st.freq_offset = PROTOCOL_Option(OPT_FREQ_TUNE);
         A7105_AdjustLOBaseFreq(st.freq_offset);
     }
     switch (st.state) {
@@ -375,7 +355,7 @@ uint16_t hubsan_cb()
     case 3:
     case 5:
         A7105_SetTxRxMode(TX_EN);
-        if (A7105_ReadReg(REG_MODE) & MODE_BUSY) {
+        if (A7105_ReadReg(A7105_REG_MODE) & MODE_BUSY) {
             st.state = 0;
             return 4500;
         }
@@ -390,7 +370,7 @@ uint16_t hubsan_cb()
         // The receiver's confirmation: a packet received in this window
         // whose byte 1 is 9.
         A7105_SetTxRxMode(TX_EN);
-        if (!(A7105_ReadReg(REG_MODE) & MODE_BUSY))
+        if (!(A7105_ReadReg(A7105_REG_MODE) & MODE_BUSY))
             A7105_ReadData(st.packet, sizeof st.packet);
         if (st.packet[1] == 9 && st.id_data == ID_NORMAL) {
             finish_binding();
@@ -421,7 +401,7 @@ void initialize(bool bind)
     if (!bind && !is_format(FORMAT_H107)) {
         st.state = STATE_DATA;
         A7105_WriteID(st.sessionid);
-        A7105_WriteReg(REG_CODE, 0x0F);
+        A7105_WriteReg(A7105_REG_CODE, 0x0F);
         PROTOCOL_SetBindState(0);
     } else {
         PROTOCOL_SetBindState(-1);  // open until the handshake ends

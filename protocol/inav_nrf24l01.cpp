@@ -11,6 +11,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/modules.h"
 #include "protocol/protocol.h"
 #include "protocol/txid.h"
 #include "telemetry/telemetry.h"
@@ -35,20 +36,6 @@ enum Option { OPT_TELEMETRY, OPT_ADDR1, OPT_ADDR2 };
 enum Phase : uint8_t { PHASE_BIND_START, PHASE_BIND, PHASE_DATA };
 enum Ack : uint8_t { ACK_PENDING, ACK_RECEIVED, ACK_TIMEOUT };
 
-enum : uint8_t {
-    REG_CONFIG = 0x00,
-    REG_EN_AA = 0x01,
-    REG_EN_RXADDR = 0x02,
-    REG_SETUP_AW = 0x03,
-    REG_SETUP_RETR = 0x04,
-    REG_RF_CH = 0x05,
-    REG_STATUS = 0x07,
-    REG_OBSERVE_TX = 0x08,
-    REG_RX_ADDR_P0 = 0x0A,
-    REG_TX_ADDR = 0x10,
-    REG_DYNPD = 0x1C,
-    REG_FEATURE = 0x1D,
-};
 constexpr uint8_t STATUS_TX_DS = 0x20, STATUS_MAX_RT = 0x10;
 constexpr uint8_t ACTIVATE_FEATURES = 0x73;
 
@@ -90,22 +77,22 @@ void whiten_payload(uint8_t *buf, unsigned len)
 void init_nrf24l01()
 {
     NRF24L01_Initialize();
-    NRF24L01_WriteReg(REG_CONFIG, 0x0E);
-    NRF24L01_WriteReg(REG_EN_AA, 0x01);
-    NRF24L01_WriteReg(REG_EN_RXADDR, 0x01);
-    NRF24L01_WriteReg(REG_SETUP_AW, 0x03);
-    NRF24L01_WriteReg(REG_SETUP_RETR, 0x91);
-    NRF24L01_WriteReg(REG_RF_CH, BIND_RF_CHANNEL);
+    NRF24L01_WriteReg(NRF_CONFIG, 0x0E);
+    NRF24L01_WriteReg(NRF_EN_AA, 0x01);
+    NRF24L01_WriteReg(NRF_EN_RXADDR, 0x01);
+    NRF24L01_WriteReg(NRF_SETUP_AW, 0x03);
+    NRF24L01_WriteReg(NRF_SETUP_RETR, 0x91);
+    NRF24L01_WriteReg(NRF_RF_CH, BIND_RF_CHANNEL);
     NRF24L01_SetBitrate(NRF24L01_BR_250K);
     NRF24L01_SetPower(st.tx_power);
-    NRF24L01_WriteReg(REG_STATUS, 0x70);
-    NRF24L01_WriteRegisterMulti(REG_RX_ADDR_P0, rx_tx_addr_bind, ADDRESS_SIZE);
-    NRF24L01_WriteRegisterMulti(REG_TX_ADDR, rx_tx_addr_bind, ADDRESS_SIZE);
-    NRF24L01_ReadReg(REG_FEATURE);
+    NRF24L01_WriteReg(NRF_STATUS, 0x70);
+    NRF24L01_WriteRegisterMulti(NRF_RX_ADDR_P0, rx_tx_addr_bind, ADDRESS_SIZE);
+    NRF24L01_WriteRegisterMulti(NRF_TX_ADDR, rx_tx_addr_bind, ADDRESS_SIZE);
+    NRF24L01_ReadReg(NRF_FEATURE);
     NRF24L01_Activate(ACTIVATE_FEATURES);
-    NRF24L01_ReadReg(REG_FEATURE);
-    NRF24L01_WriteReg(REG_DYNPD, 0x01);
-    NRF24L01_WriteReg(REG_FEATURE, 0x06);
+    NRF24L01_ReadReg(NRF_FEATURE);
+    NRF24L01_WriteReg(NRF_DYNPD, 0x01);
+    NRF24L01_WriteReg(NRF_FEATURE, 0x06);
     NRF24L01_SetTxRxMode(TX_EN);
 }
 
@@ -198,13 +185,13 @@ void send_packet(bool bind)
         build_bind_packet();
     else
         build_data_packet();
-    NRF24L01_WriteReg(REG_STATUS, STATUS_MAX_RT);
+    NRF24L01_WriteReg(NRF_STATUS, STATUS_MAX_RT);
     whiten_payload(st.packet, st.payload_size);
     NRF24L01_WritePayload(st.packet, st.payload_size);
     if (!bind) {
         if (++st.rf_channel_index >= st.rf_channel_count)
             st.rf_channel_index = 0;
-        NRF24L01_WriteReg(REG_RF_CH, st.rf_channels[st.rf_channel_index]);
+        NRF24L01_WriteReg(NRF_RF_CH, st.rf_channels[st.rf_channel_index]);
     }
     st.packet_counter++;
     if (Model.tx_power != st.tx_power) {
@@ -215,7 +202,7 @@ void send_packet(bool bind)
 
 Ack packet_ack()
 {
-    const uint8_t status = NRF24L01_ReadReg(REG_STATUS);
+    const uint8_t status = NRF24L01_ReadReg(NRF_STATUS);
     if (status & STATUS_TX_DS) {
         const uint8_t size = NRF24L01_GetDynamicPayloadSize();
         if (size > ACK_PAYLOAD_MAX) {
@@ -228,11 +215,11 @@ Ack packet_ack()
         // Nothing of an earlier, longer payload stays behind the new one.
         memset(st.ackPayload + size, 0, ACK_PAYLOAD_MAX - size);
         whiten_payload(st.ackPayload, size);
-        NRF24L01_WriteReg(REG_STATUS, STATUS_TX_DS);
+        NRF24L01_WriteReg(NRF_STATUS, STATUS_TX_DS);
         return ACK_RECEIVED;
     }
     if (status & STATUS_MAX_RT) {
-        NRF24L01_WriteReg(REG_STATUS, STATUS_MAX_RT);
+        NRF24L01_WriteReg(NRF_STATUS, STATUS_MAX_RT);
         NRF24L01_FlushTx();
         return ACK_TIMEOUT;
     }
@@ -245,9 +232,9 @@ void set_data_phase()
     st.packet_counter = 0;
     st.phase = PHASE_DATA;
     st.rf_channel_index = 0;
-    NRF24L01_WriteReg(REG_RF_CH, st.rf_channels[0]);
-    NRF24L01_WriteRegisterMulti(REG_RX_ADDR_P0, st.rx_tx_addr, ADDRESS_SIZE);
-    NRF24L01_WriteRegisterMulti(REG_TX_ADDR, st.rx_tx_addr, ADDRESS_SIZE);
+    NRF24L01_WriteReg(NRF_RF_CH, st.rf_channels[0]);
+    NRF24L01_WriteRegisterMulti(NRF_RX_ADDR_P0, st.rx_tx_addr, ADDRESS_SIZE);
+    NRF24L01_WriteRegisterMulti(NRF_TX_ADDR, st.rx_tx_addr, ADDRESS_SIZE);
 }
 
 // ---- Telemetry ----
@@ -270,23 +257,17 @@ int32_t gps_value(int64_t v)
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
 }
 
-void set_value(unsigned id, int32_t v)
-{
-    Telemetry.value[id] = v;
-    TELEMETRY_SetUpdated(id);
-}
-
 void update_telemetry()
 {
-    st.lost_packet_counter += NRF24L01_ReadReg(REG_OBSERVE_TX) >> 4;
-    NRF24L01_WriteReg(REG_RF_CH, st.rf_channels[st.rf_channel_index]);
+    st.lost_packet_counter += NRF24L01_ReadReg(NRF_OBSERVE_TX) >> 4;
+    NRF24L01_WriteReg(NRF_RF_CH, st.rf_channels[st.rf_channel_index]);
     // No quality before the first packet is counted; never below 0 when
     // the chip reports more losses than packets.
     if (st.packet_counter) {
         const uint64_t lost = st.lost_packet_counter;
         const int32_t quality =
             lost >= st.packet_counter ? 0 : static_cast<int32_t>(100 - lost * 100 / st.packet_counter);
-        set_value(TELEM_DSM_FLOG_FRAMELOSS, quality);
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_FRAMELOSS, quality);
     }
     switch (st.ackPayload[2]) {
     case 'G':
@@ -300,16 +281,16 @@ void update_telemetry()
             TELEMETRY_SetUpdated(id);
         break;
     case 'S':
-        set_value(TELEM_DSM_FLOG_VOLT2, u16_at(3));
-        set_value(TELEM_DSM_AMPS1, u16_at(5));
-        set_value(TELEM_DSM_AIRSPEED, st.ackPayload[8]);
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_VOLT2, u16_at(3));
+        TELEMETRY_SetValue(TELEM_DSM_AMPS1, u16_at(5));
+        TELEMETRY_SetValue(TELEM_DSM_AIRSPEED, st.ackPayload[8]);
         break;
     case 'A':
         Telemetry.gps.heading = u16_at(7);
         TELEMETRY_SetUpdated(TELEM_GPS_HEADING);
-        set_value(TELEM_DSM_FLOG_FADESL, static_cast<int16_t>(u16_at(3)));
-        set_value(TELEM_DSM_FLOG_FADESR, static_cast<int16_t>(u16_at(5)));
-        set_value(TELEM_DSM_FLOG_HOLDS, u16_at(7));
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_FADESL, static_cast<int16_t>(u16_at(3)));
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_FADESR, static_cast<int16_t>(u16_at(5)));
+        TELEMETRY_SetValue(TELEM_DSM_FLOG_HOLDS, u16_at(7));
         break;
     default: break;
     }

@@ -10,6 +10,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/cyrf6936.h"
+#include "protocol/modules.h"
 #include "protocol/protocol.h"
 
 namespace {
@@ -122,7 +123,7 @@ void build_data_packet()
             p[i + 1] = 0xFF;
             continue;
         }
-        int32_t v = Channels[i] * 512 / 10000 + 512;
+        int32_t v = PROTOCOL_ScaleChannelWide(i, 512, 512);
         v = v < 0 ? 0 : v > 1023 ? 1023 : v;
         p[i + 1] = static_cast<uint8_t>(v);
         upper |= static_cast<uint32_t>(v >> 8) << (2 * i);

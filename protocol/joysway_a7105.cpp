@@ -8,6 +8,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/a7105.h"
+#include "protocol/modules.h"
 #include "protocol/protocol.h"
 #include "protocol/txid.h"
 
@@ -27,12 +28,10 @@ constexpr uint32_t DEFAULT_ID = 0x5475C52A;
 constexpr uint8_t BIND_CHANNEL = 10, FIXED_CHANNEL = 48, HOP_FIRST = 48, HOP_LAST = 68;
 constexpr uint8_t COUNTER_CYCLE = 254;
 constexpr uint16_t PACKET_PERIOD = 6000;
-constexpr uint32_t CALIBRATION_TIMEOUT_MS = 500;
 // Reads of the calibration register before it counts as timed out even if
 // the clock stands still, and chip set-ups tried before the start goes on
 // with a chip that never calibrates.
-constexpr unsigned CALIBRATION_MAX_READS = 20000, SETUP_ATTEMPTS = 10;
-constexpr uint8_t REG_CALIBRATION = 0x02;
+constexpr unsigned SETUP_ATTEMPTS = 10;
 constexpr int OPT_FREQ_TUNE = 0;
 
 struct JoyswayState {
@@ -50,23 +49,16 @@ bool calibrate(uint32_t chip_id)
 {
     A7105_WriteID(chip_id);
     A7105_Strobe(A7105_PLL);
-    A7105_WriteReg(REG_CALIBRATION, 0x01);
-    A7105_ReadReg(REG_CALIBRATION);
+    A7105_WriteReg(A7105_REG_CALIBRATION, 0x01);
+    A7105_ReadReg(A7105_REG_CALIBRATION);
     CLOCK_ResetWatchdog();
-    const uint32_t start = CLOCK_getms();
-    bool done = false;
-    for (unsigned reads = 0; reads < CALIBRATION_MAX_READS && !done; reads++) {
-        done = A7105_ReadReg(REG_CALIBRATION) == 0;
-        if (!done && CLOCK_getms() - start > CALIBRATION_TIMEOUT_MS)
-            break;
-    }
-    if (!done)
+    if (!A7105_WaitCalibration(A7105Timeout::PastLimit))
         return false;
     A7105_Strobe(A7105_STANDBY);
-    if (A7105_ReadReg(0x22) & 0x10)
+    if (A7105_ReadReg(A7105_REG_IF_CALIB_I) & 0x10)
         return false;
-    A7105_WriteReg(0x24, 0x13);
-    A7105_WriteReg(0x25, 0x09);
+    A7105_WriteReg(A7105_REG_VCO_CURRENT_CALIB, 0x13);
+    A7105_WriteReg(A7105_REG_VCO_SINGLE_CALIB_I, 0x09);
     return true;
 }
 
@@ -101,7 +93,7 @@ void build_packet()
     for (unsigned i = 0; i < 4; i++) {
         uint8_t value = 100;
         if (i < Model.num_channels) {
-            const int32_t v = Channels[i] * 102 / 10000;
+            const int32_t v = PROTOCOL_ScaleChannelWide(i, 102, 0);
             value = v < -102 ? 0 : static_cast<uint8_t>(v + 102 > 255 ? 255 : v + 102);
         }
         p[chmap[i]] = value;

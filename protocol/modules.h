@@ -1,5 +1,6 @@
 // The command handlers of the protocol modules, as the registry table
-// (protocol/registry.cpp) points at them. Included by the registry only.
+// (protocol/registry.cpp) points at them: the one declaration of each, which
+// a module's own header passes on to its tests.
 //
 // Each handler is declared weak: a module that is not built leaves its
 // handler null, and the framework answers for that protocol from the
@@ -52,7 +53,39 @@
 //   clock, zeroed model, every chip fitted) and derive expected bytes from
 //   the protocol's formulas, never from the module's output.
 #pragma once
+#include <cstdint>
+
 #include "protocol/protocol.h"
+
+// ---------------------------------------------------------------------------
+// What the framework offers the modules
+
+// The framework's answer of protocol `id` to `cmd`, what a module's handler
+// returns for every command it does not handle itself: the registry table's
+// answer to the queries, and for deinit and reset, where the table says the
+// module handles them, the shared stop: CLOCK_StopTimer, then the chip's
+// reset (1 when it answered, -1 when not). 0 for everything else.
+intptr_t PROTOCOL_DefaultAnswer(unsigned id, ProtoCmds cmd);
+// The model's protocol option in `slot` (0 for a slot out of range).
+int PROTOCOL_Option(int slot);
+// Channels protocol `id` sends: the model's num_channels, at most the
+// protocol's maximum (the table's channel count for the current options).
+// Modules keep the result in their own state; the model is not changed.
+unsigned PROTOCOL_ChannelsToSend(unsigned id);
+// Channels[ch] (0 past the outputs), not limited, times `scale` / 10000 with
+// a 64-bit product, truncated towards zero, plus `center`: the pulse widths
+// and words of the modules that send values beyond ±100 %. Interrupt-safe.
+int32_t PROTOCOL_ScaleChannelWide(unsigned ch, int32_t scale, int32_t center);
+// Channels[ch] limited to ±10000, mapped linearly onto lo..hi (lo above hi
+// inverts); a channel index past the outputs reads as centre.
+// Interrupt-safe.
+int32_t scale_channel(unsigned ch, int32_t lo, int32_t hi);
+// With `init`, samples aileron and elevator and returns 0; otherwise 1 when
+// both together moved more than 15 % of full travel since. Interrupt-safe.
+int PROTOCOL_SticksMoved(int init);
+
+// ---------------------------------------------------------------------------
+// The handlers
 
 // clang-format off
 [[gnu::weak]] intptr_t DOVE_Cmds(ProtoCmds cmd);       // dove_cyrf6936.cpp

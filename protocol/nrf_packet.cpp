@@ -2,6 +2,7 @@
 
 #include "config/model.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/modules.h"
 #include "protocol/protocol.h"
 
 int32_t NRFPKT_Channel(unsigned ch)

@@ -1,6 +1,7 @@
 #include "protocol/protocol.h"
 
 #include <atomic>
+#include <cassert>
 #include <cstring>
 
 #include "config/model.h"
@@ -12,7 +13,9 @@
 #include "platform/clock.h"
 #include "platform/emu.h"
 #include "platform/stubs.h"
+#include "protocol/chips/chip_select.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/modules.h"
 #include "protocol/registry.h"
 #include "telemetry/telemetry.h"
 
@@ -57,6 +60,7 @@ bool protocol_loaded()
 // The loaded protocol's answer; callers handle the no-protocol case.
 intptr_t ask(ProtoCmds cmd)
 {
+    assert(protocol_loaded());
     return PROTO_Cmds ? PROTO_Cmds(cmd) : PROTOCOL_DefaultAnswer(proto_loaded, cmd);
 }
 
@@ -166,6 +170,7 @@ void PROTOCOL_SetHandler(ProtoCmdsFn cmds)
 
 void PROTOCOL_ReplaceHandler(unsigned id, ProtoCmdsFn cmds)
 {
+    assert(id < PROTOCOL_COUNT);
     if (id < PROTOCOL_COUNT)
         replaced_handler[id] = cmds;
 }
@@ -284,7 +289,10 @@ void PROTOCOL_Bind()
 
 uint8_t PROTOCOL_GetState()
 {
-    return proto_state;
+    const uint8_t state = proto_state;
+    // Only a started protocol runs.
+    assert(!(state & PROTO_ST_RUNNING) || (state & PROTO_ST_STARTED));
+    return state;
 }
 
 bool PROTOCOL_WaitingForSafe()
@@ -447,6 +455,17 @@ void PROTO_CS_HI(unsigned module)
 }
 
 // ---- Helpers for modules ----
+
+int PROTOCOL_Option(int slot)
+{
+    return slot >= 0 && slot < NUM_PROTO_OPTS ? Model.proto_opts[slot] : 0;
+}
+
+int32_t PROTOCOL_ScaleChannelWide(unsigned ch, int32_t scale, int32_t center)
+{
+    const int32_t v = ch < NUM_OUT_CHANNELS ? Channels[ch] : 0;
+    return static_cast<int32_t>(int64_t{v} * scale / 10000) + center;
+}
 
 int32_t scale_channel(unsigned ch, int32_t lo, int32_t hi)
 {

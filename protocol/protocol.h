@@ -5,6 +5,10 @@
 // autobind, telemetry, bind window and option table. The queries below
 // answer for the protocol loaded by PROTOCOL_Load: through its command
 // handler once the module exists, from the table until then.
+//
+// This is the framework's face, what the rest of the firmware calls. What
+// the modules call besides is protocol/modules.h; what the chip drivers
+// call, protocol/chips/chip_select.h.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -151,12 +155,6 @@ void PROTOCOL_SetHandler(ProtoCmdsFn cmds);
 // registry's handler; null gives the registry's back (tests: a failing chip,
 // a handler under test).
 void PROTOCOL_ReplaceHandler(unsigned id, ProtoCmdsFn cmds);
-// The framework's answer of protocol `id` to `cmd`, what a module's handler
-// returns for every command it does not handle itself: the registry table's
-// answer to the queries, and for deinit and reset, where the table says the
-// module handles them, the shared stop: CLOCK_StopTimer, then the chip's
-// reset (1 when it answered, -1 when not). 0 for everything else.
-intptr_t PROTOCOL_DefaultAnswer(unsigned id, ProtoCmds cmd);
 
 // Queries of the loaded protocol; each gives its no-protocol default when
 // none is loaded.
@@ -211,29 +209,6 @@ void PROTOCOL_SetBindState(int32_t duration);
 // 0 when no window is open, -1 for one without end, else the ms left but at
 // least 1 (a window that ran out reads 1 until its module closes it).
 int32_t PROTOCOL_Binding();
-// With `init`, samples aileron and elevator and returns 0; otherwise 1 when
-// both together moved more than 15 % of full travel since. Interrupt-safe.
-int PROTOCOL_SticksMoved(int init);
-
-// Multi-module switch: selects `module` (MODULE_NONE deselects all). 0 when
-// no switch is fitted, else the switch write's result.
-int PROTOCOL_SetSwitch(unsigned module);
-
-// Radio module port that means "behind the multi-module switch".
-inline constexpr uint32_t SWITCH_PORT = 0xFFFFFFFF;
-// Chip-select hooks every chip driver calls around each SPI exchange.
-// Interrupt-safe.
-void PROTO_CS_LO(unsigned module);
-void PROTO_CS_HI(unsigned module);
-
-// Helpers for protocol modules (interrupt-safe).
-// Channels[ch] limited to ±10000, mapped linearly onto lo..hi (lo above hi
-// inverts); a channel index past the outputs reads as centre.
-int32_t scale_channel(unsigned ch, int32_t lo, int32_t hi);
-// Channels protocol `id` sends: the model's num_channels, at most the
-// protocol's maximum (the table's channel count for the current options).
-// Modules keep the result in their own state; the model is not changed.
-unsigned PROTOCOL_ChannelsToSend(unsigned id);
 
 // Option tables: a flat array of texts, per option its name, its value texts
 // and a null; one more null ends the table. At most 8 options.

@@ -158,6 +158,13 @@ constexpr OptionTest opt_not(int slot, int value)
 }
 }  // namespace
 
+bool PROTOCOL_OptionHolds(const OptionTest &t)
+{
+    if (t.slot < 0 || t.slot >= NUM_PROTO_OPTS)
+        return false;
+    return (Model.proto_opts[t.slot] == t.value) == t.equal;
+}
+
 // Protocols with chips come first, grouped by chip in module order, so that
 // each chip owns one range of ids (checked after the table). Fields left out
 // take the defaults of ProtocolEntry: no chip, no options, no telemetry, no
@@ -548,13 +555,6 @@ constexpr std::array<T, PROTOCOL_COUNT> per_protocol(F field)
 
 // ---- Answers ----
 
-bool option_holds(const OptionTest &t)
-{
-    if (t.slot < 0 || t.slot >= NUM_PROTO_OPTS)
-        return false;
-    return (Model.proto_opts[t.slot] == t.value) == t.equal;
-}
-
 // Channels that fit into one PPM frame with the current pulse widths, each
 // bounded by its option's range first.
 int ppm_num_channels()
@@ -634,20 +634,20 @@ intptr_t PROTOCOL_TableAnswer(unsigned id, ProtoCmds cmd)
         switch (e.autobind) {
         case AUTOBIND_YES: return 1;
         case AUTOBIND_WITHOUT_FIXED_ID: return Model.fixed_id == 0;
-        case AUTOBIND_WHEN_OPTION: return option_holds(e.autobind_when);
+        case AUTOBIND_WHEN_OPTION: return PROTOCOL_OptionHolds(e.autobind_when);
         case AUTOBIND_NO: return 0;
         }
         return 0;
     case PROTO_CMD_NUM_CHANNELS:
         if (e.channel_rule == CHANNELS_PPM)
             return ppm_num_channels();
-        return option_holds(e.channels_when) ? e.alt_max_channels : e.max_channels;
+        return PROTOCOL_OptionHolds(e.channels_when) ? e.alt_max_channels : e.max_channels;
     case PROTO_CMD_DEFAULT_CHANNELS: return e.default_channels;
     case PROTO_CMD_CURRENT_ID: return e.current_id == CURID_ZERO ? 0 : static_cast<intptr_t>(Model.fixed_id);
     case PROTO_CMD_GET_OPTIONS: return reinterpret_cast<intptr_t>(repaired_options(e));
     case PROTO_CMD_TELEMETRY_STATE:
         if (e.telemetry == TELEMSTATE_WHEN_OPTION)
-            return option_holds(e.telemetry_when) ? 1 : 0;
+            return PROTOCOL_OptionHolds(e.telemetry_when) ? 1 : 0;
         return e.telemetry;
     case PROTO_CMD_TELEMETRY_TYPE: return e.telemetry_type;
     default: return 0;
@@ -660,7 +660,7 @@ int32_t PROTOCOL_TableBindWindow(unsigned id)
         return BIND_NONE;
     const ProtocolEntry &e = ProtocolTable[id];
     for (const BindCase &c : e.bind_cases)
-        if (option_holds(c.when))
+        if (PROTOCOL_OptionHolds(c.when))
             return c.ms;
     return e.bind_ms;
 }

@@ -17,6 +17,8 @@ struct OptionTest {
     int16_t value = 0;
     bool equal = true;
 };
+// Whether the model's options pass `t` (false for no slot or one out of range).
+bool PROTOCOL_OptionHolds(const OptionTest &t);
 
 enum AutobindRule : uint8_t {
     AUTOBIND_NO,

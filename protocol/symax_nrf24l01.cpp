@@ -7,6 +7,7 @@
 #include "engine/misc.h"
 #include "platform/clock.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/modules.h"
 #include "protocol/nrf_packet.h"
 #include "protocol/registry.h"
 #include "protocol/txid.h"
@@ -153,9 +154,9 @@ void build_packet(bool bind)
 void send_packet(bool bind)
 {
     build_packet(bind);
-    NRF24L01_WriteReg(0x07, 0x70);
-    NRF24L01_WriteReg(0x00, 0x2E);
-    NRF24L01_WriteReg(0x05, st.chans[st.current_chan]);
+    NRF24L01_WriteReg(NRF_STATUS, 0x70);
+    NRF24L01_WriteReg(NRF_CONFIG, 0x2E);
+    NRF24L01_WriteReg(NRF_RF_CH, st.chans[st.current_chan]);
     NRF24L01_FlushTx();
     NRF24L01_WritePayload(st.packet, static_cast<uint8_t>(st.packet_size));
     // Two consecutive packets per RF channel.
@@ -208,34 +209,34 @@ void chip_setup()
 {
     NRF24L01_Initialize();
     NRF24L01_SetTxRxMode(TX_EN);
-    NRF24L01_ReadReg(0x07);
-    NRF24L01_WriteReg(0x00, 0x0C);
-    NRF24L01_WriteReg(0x01, 0x00);
-    NRF24L01_WriteReg(0x02, 0x3F);
-    NRF24L01_WriteReg(0x03, 0x03);
-    NRF24L01_WriteReg(0x04, 0xFF);
-    NRF24L01_WriteReg(0x05, 0x08);
+    NRF24L01_ReadReg(NRF_STATUS);
+    NRF24L01_WriteReg(NRF_CONFIG, 0x0C);
+    NRF24L01_WriteReg(NRF_EN_AA, 0x00);
+    NRF24L01_WriteReg(NRF_EN_RXADDR, 0x3F);
+    NRF24L01_WriteReg(NRF_SETUP_AW, 0x03);
+    NRF24L01_WriteReg(NRF_SETUP_RETR, 0xFF);
+    NRF24L01_WriteReg(NRF_RF_CH, 0x08);
     NRF24L01_SetBitrate(st.x5c ? NRF24L01_BR_1M : NRF24L01_BR_250K);
     st.packet_size = st.x5c ? X5C_PACKET_SIZE : STD_PACKET_SIZE;
     NRF24L01_SetPower(Model.tx_power);
-    NRF24L01_WriteReg(0x07, 0x70);
-    NRF24L01_WriteReg(0x08, 0x00);
-    NRF24L01_WriteReg(0x09, 0x00);
-    NRF24L01_WriteReg(0x0C, 0xC3);
-    NRF24L01_WriteReg(0x0D, 0xC4);
-    NRF24L01_WriteReg(0x0E, 0xC5);
-    NRF24L01_WriteReg(0x0F, 0xC6);
+    NRF24L01_WriteReg(NRF_STATUS, 0x70);
+    NRF24L01_WriteReg(NRF_OBSERVE_TX, 0x00);
+    NRF24L01_WriteReg(NRF_RPD, 0x00);
+    NRF24L01_WriteReg(NRF_RX_ADDR_P2, 0xC3);
+    NRF24L01_WriteReg(NRF_RX_ADDR_P3, 0xC4);
+    NRF24L01_WriteReg(NRF_RX_ADDR_P4, 0xC5);
+    NRF24L01_WriteReg(NRF_RX_ADDR_P5, 0xC6);
     for (uint8_t reg = 0x11; reg <= 0x16; reg++)
         NRF24L01_WriteReg(reg, 0x0A);
-    NRF24L01_WriteReg(0x17, 0x00);
-    NRF24L01_WriteRegisterMulti(0x10, st.x5c ? x5c_address : std_bind_address, ADDRESS_LEN);
-    NRF24L01_ReadReg(0x07);
+    NRF24L01_WriteReg(NRF_FIFO_STATUS, 0x00);
+    NRF24L01_WriteRegisterMulti(NRF_TX_ADDR, st.x5c ? x5c_address : std_bind_address, ADDRESS_LEN);
+    NRF24L01_ReadReg(NRF_STATUS);
     NRF24L01_FlushTx();
-    NRF24L01_ReadReg(0x07);
-    NRF24L01_WriteReg(0x07, 0x0E);
-    NRF24L01_ReadReg(0x00);
-    NRF24L01_WriteReg(0x00, 0x0C);
-    NRF24L01_WriteReg(0x00, 0x0E);
+    NRF24L01_ReadReg(NRF_STATUS);
+    NRF24L01_WriteReg(NRF_STATUS, 0x0E);
+    NRF24L01_ReadReg(NRF_CONFIG);
+    NRF24L01_WriteReg(NRF_CONFIG, 0x0C);
+    NRF24L01_WriteReg(NRF_CONFIG, 0x0E);
 }
 
 uint16_t symax_callback()
@@ -243,7 +244,7 @@ uint16_t symax_callback()
     switch (st.phase) {
     case PHASE_SETUP:
         NRF24L01_FlushTx();
-        NRF24L01_WriteReg(0x05, 0x08);
+        NRF24L01_WriteReg(NRF_RF_CH, 0x08);
         NRF24L01_WritePayload(first_payload, sizeof(first_payload));
         if (st.x5c) {
             use_channels(x5c_bind_chans, sizeof(x5c_bind_chans));
@@ -270,7 +271,7 @@ uint16_t symax_callback()
             use_channels(x5c_data_chans, sizeof(x5c_data_chans));
         } else {
             set_channels(st.rx_tx_addr[0]);
-            NRF24L01_WriteRegisterMulti(0x10, st.rx_tx_addr, ADDRESS_LEN);
+            NRF24L01_WriteRegisterMulti(NRF_TX_ADDR, st.rx_tx_addr, ADDRESS_LEN);
         }
         st.current_chan = 0;
         st.packet_counter = 0;

@@ -10,6 +10,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/modules.h"
 #include "protocol/protocol.h"
 #include "protocol/txid.h"
 
@@ -41,21 +42,6 @@ enum Option { OPT_FORMAT, OPT_REBIND, OPT_250K };
 enum Format : uint8_t { FMT_V202, FMT_JXD506 };
 enum Phase : uint8_t { PHASE_BIND_START = 0, PHASE_DATA_START = 1, PHASE_BIND = 3, PHASE_DATA = 4 };
 
-enum : uint8_t {
-    REG_CONFIG = 0x00,
-    REG_EN_AA = 0x01,
-    REG_EN_RXADDR = 0x02,
-    REG_SETUP_AW = 0x03,
-    REG_SETUP_RETR = 0x04,
-    REG_RF_CH = 0x05,
-    REG_STATUS = 0x07,
-    REG_RX_ADDR_P0 = 0x0A,
-    REG_RX_ADDR_P1 = 0x0B,
-    REG_RX_ADDR_P2 = 0x0C,
-    REG_TX_ADDR = 0x10,
-    REG_RX_PW_P0 = 0x11,
-    REG_FIFO_STATUS = 0x17,
-};
 constexpr uint8_t STATUS_TX_BITS = 0x30, STATUS_TX_DS = 0x20;
 
 constexpr uint8_t freq_hopping[4][HOPS] = {
@@ -94,23 +80,23 @@ bool jxd506()
 void v202_init()
 {
     NRF24L01_Initialize();
-    NRF24L01_WriteReg(REG_CONFIG, 0x0C);
-    NRF24L01_WriteReg(REG_EN_AA, 0x00);
-    NRF24L01_WriteReg(REG_EN_RXADDR, 0x3F);
-    NRF24L01_WriteReg(REG_SETUP_AW, 0x03);
-    NRF24L01_WriteReg(REG_SETUP_RETR, 0xFF);
-    NRF24L01_WriteReg(REG_RF_CH, 0x08);
+    NRF24L01_WriteReg(NRF_CONFIG, 0x0C);
+    NRF24L01_WriteReg(NRF_EN_AA, 0x00);
+    NRF24L01_WriteReg(NRF_EN_RXADDR, 0x3F);
+    NRF24L01_WriteReg(NRF_SETUP_AW, 0x03);
+    NRF24L01_WriteReg(NRF_SETUP_RETR, 0xFF);
+    NRF24L01_WriteReg(NRF_RF_CH, 0x08);
     NRF24L01_SetBitrate(Model.proto_opts[OPT_250K] ? NRF24L01_BR_250K : NRF24L01_BR_1M);
     NRF24L01_SetPower(st.tx_power);
-    NRF24L01_WriteReg(REG_STATUS, 0x70);
+    NRF24L01_WriteReg(NRF_STATUS, 0x70);
     for (uint8_t i = 0; i < sizeof pipe_addr; i++)
-        NRF24L01_WriteReg(static_cast<uint8_t>(REG_RX_ADDR_P2 + i), pipe_addr[i]);
+        NRF24L01_WriteReg(static_cast<uint8_t>(NRF_RX_ADDR_P2 + i), pipe_addr[i]);
     for (uint8_t pipe = 0; pipe < 6; pipe++)
-        NRF24L01_WriteReg(static_cast<uint8_t>(REG_RX_PW_P0 + pipe), PACKET_SIZE);
-    NRF24L01_WriteReg(REG_FIFO_STATUS, 0x00);
-    NRF24L01_WriteRegisterMulti(REG_RX_ADDR_P0, rx_addr0, sizeof rx_addr0);
-    NRF24L01_WriteRegisterMulti(REG_RX_ADDR_P1, rx_addr1, sizeof rx_addr1);
-    NRF24L01_WriteRegisterMulti(REG_TX_ADDR, rx_addr0, sizeof rx_addr0);
+        NRF24L01_WriteReg(static_cast<uint8_t>(NRF_RX_PW_P0 + pipe), PACKET_SIZE);
+    NRF24L01_WriteReg(NRF_FIFO_STATUS, 0x00);
+    NRF24L01_WriteRegisterMulti(NRF_RX_ADDR_P0, rx_addr0, sizeof rx_addr0);
+    NRF24L01_WriteRegisterMulti(NRF_RX_ADDR_P1, rx_addr1, sizeof rx_addr1);
+    NRF24L01_WriteRegisterMulti(NRF_TX_ADDR, rx_addr0, sizeof rx_addr0);
 }
 
 void set_tx_id(uint32_t s)
@@ -235,7 +221,7 @@ void send_packet(bool bind)
     st.packet_sent = 0;
     const uint8_t channel = st.rf_channels[st.rf_ch_num >> 1];
     st.rf_ch_num = (st.rf_ch_num + 1) & HOP_COUNT_MASK;
-    NRF24L01_WriteReg(REG_RF_CH, channel);
+    NRF24L01_WriteReg(NRF_RF_CH, channel);
     NRF24L01_FlushTx();
     NRF24L01_WritePayload(p, PACKET_SIZE);
     st.packet_counter++;
@@ -248,7 +234,7 @@ void send_packet(bool bind)
 
 bool packet_ack()
 {
-    return (NRF24L01_ReadReg(REG_STATUS) & STATUS_TX_BITS) == STATUS_TX_DS;
+    return (NRF24L01_ReadReg(NRF_STATUS) & STATUS_TX_BITS) == STATUS_TX_DS;
 }
 
 // True while the last packet has not been seen going out. A chip that never
@@ -268,7 +254,7 @@ void radio_start()
     st.packet_sent = 0;
     st.rf_ch_num = 0;
     NRF24L01_SetTxRxMode(TX_EN);
-    NRF24L01_WriteReg(REG_CONFIG, 0x0E);
+    NRF24L01_WriteReg(NRF_CONFIG, 0x0E);
 }
 
 void update_led()

@@ -11,6 +11,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "protocol/chips/cyrf6936.h"
+#include "protocol/modules.h"
 #include "protocol/protocol.h"
 
 namespace {
@@ -69,8 +70,7 @@ uint8_t power_register()
 // Channels[ch] × scale / 10000 + center, limited to center ± range.
 int32_t get_channel(unsigned ch, int32_t scale, int32_t center, int32_t range)
 {
-    const int32_t raw = ch < NUM_OUT_CHANNELS ? Channels[ch] : 0;
-    int32_t v = static_cast<int32_t>(int64_t{raw} * scale / 10000) + center;
+    int32_t v = PROTOCOL_ScaleChannelWide(ch, scale, center);
     if (v > center + range)
         v = center + range;
     if (v < center - range)

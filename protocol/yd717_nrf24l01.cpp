@@ -6,6 +6,7 @@
 #include "config/model.h"
 #include "platform/clock.h"
 #include "protocol/chips/nrf24l01.h"
+#include "protocol/modules.h"
 #include "protocol/nrf_packet.h"
 #include "protocol/registry.h"
 #include "protocol/txid.h"
@@ -105,7 +106,7 @@ void build_packet(bool bind)
 void send_packet(bool bind)
 {
     build_packet(bind);
-    NRF24L01_WriteReg(0x07, 0x30);
+    NRF24L01_WriteReg(NRF_STATUS, 0x30);
     NRF24L01_FlushTx();
     if (st.format == FORMAT_YD717) {
         NRF24L01_WritePayload(st.packet, PAYLOAD_LEN);
@@ -119,8 +120,8 @@ void send_packet(bool bind)
 
 void set_address(const uint8_t *addr)
 {
-    NRF24L01_WriteRegisterMulti(0x0A, addr, ADDRESS_LEN);
-    NRF24L01_WriteRegisterMulti(0x10, addr, ADDRESS_LEN);
+    NRF24L01_WriteRegisterMulti(NRF_RX_ADDR_P0, addr, ADDRESS_LEN);
+    NRF24L01_WriteRegisterMulti(NRF_TX_ADDR, addr, ADDRESS_LEN);
 }
 
 void set_bind_address()
@@ -136,7 +137,7 @@ Ack packet_ack()
 {
     if (st.no_ack)
         return ACK_OK;
-    return (NRF24L01_ReadReg(0x07) & 0x30) == 0x10 ? ACK_TIMEOUT : ACK_OK;
+    return (NRF24L01_ReadReg(NRF_STATUS) & 0x30) == 0x10 ? ACK_TIMEOUT : ACK_OK;
 }
 
 void start_binding()
@@ -159,28 +160,28 @@ void chip_setup()
 {
     NRF24L01_Initialize();
     NRF24L01_SetTxRxMode(TX_EN);
-    NRF24L01_WriteReg(0x00, 0x0A);
-    NRF24L01_WriteReg(0x01, st.no_ack ? 0x00 : 0x3F);
-    NRF24L01_WriteReg(0x02, 0x3F);
-    NRF24L01_WriteReg(0x03, 0x03);
-    NRF24L01_WriteReg(0x04, 0x1A);
-    NRF24L01_WriteReg(0x05, 0x3C);
+    NRF24L01_WriteReg(NRF_CONFIG, 0x0A);
+    NRF24L01_WriteReg(NRF_EN_AA, st.no_ack ? 0x00 : 0x3F);
+    NRF24L01_WriteReg(NRF_EN_RXADDR, 0x3F);
+    NRF24L01_WriteReg(NRF_SETUP_AW, 0x03);
+    NRF24L01_WriteReg(NRF_SETUP_RETR, 0x1A);
+    NRF24L01_WriteReg(NRF_RF_CH, 0x3C);
     NRF24L01_SetBitrate(NRF24L01_BR_1M);
     NRF24L01_SetPower(Model.tx_power);
-    NRF24L01_WriteReg(0x07, 0x70);
-    NRF24L01_WriteReg(0x0C, 0xC3);
-    NRF24L01_WriteReg(0x0D, 0xC4);
-    NRF24L01_WriteReg(0x0E, 0xC5);
-    NRF24L01_WriteReg(0x0F, 0xC6);
+    NRF24L01_WriteReg(NRF_STATUS, 0x70);
+    NRF24L01_WriteReg(NRF_RX_ADDR_P2, 0xC3);
+    NRF24L01_WriteReg(NRF_RX_ADDR_P3, 0xC4);
+    NRF24L01_WriteReg(NRF_RX_ADDR_P4, 0xC5);
+    NRF24L01_WriteReg(NRF_RX_ADDR_P5, 0xC6);
     for (uint8_t reg = 0x11; reg <= 0x16; reg++)
         NRF24L01_WriteReg(reg, 0x08);
-    NRF24L01_WriteReg(0x17, 0x00);
-    NRF24L01_WriteReg(0x1C, 0x3F);
-    NRF24L01_ReadReg(0x1D);
+    NRF24L01_WriteReg(NRF_FIFO_STATUS, 0x00);
+    NRF24L01_WriteReg(NRF_DYNPD, 0x3F);
+    NRF24L01_ReadReg(NRF_FEATURE);
     NRF24L01_Activate(0x73);
-    NRF24L01_ReadReg(0x1D);
-    NRF24L01_WriteReg(0x1C, 0x3F);
-    NRF24L01_WriteReg(0x1D, 0x07);
+    NRF24L01_ReadReg(NRF_FEATURE);
+    NRF24L01_WriteReg(NRF_DYNPD, 0x3F);
+    NRF24L01_WriteReg(NRF_FEATURE, 0x07);
     set_address(st.rx_tx_addr);
 }
 

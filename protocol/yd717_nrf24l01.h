@@ -5,7 +5,4 @@
 #pragma once
 #include <cstdint>
 
-#include "protocol/protocol.h"
-
-// The protocol's command handler.
-intptr_t YD717_Cmds(ProtoCmds cmd);
+#include "protocol/modules.h"  // the command handler

@@ -1,5 +1,6 @@
 #include "telemetry/telemetry.h"
 
+#include <cassert>
 #include <iterator>
 
 #include "config/model.h"
@@ -392,6 +393,16 @@ void TELEMETRY_SetUpdated(unsigned id)
 {
     if (id < 64)
         Telemetry.updated[id / 32] |= 1u << (id % 32);
+}
+
+void TELEMETRY_SetValue(unsigned id, int32_t value)
+{
+    // Modules store their layout's own ids.
+    assert(id < TELEM_NUM_VALUES);
+    if (id >= TELEM_NUM_VALUES)
+        return;
+    Telemetry.value[id] = value;
+    TELEMETRY_SetUpdated(id);
 }
 
 int TELEMETRY_IsUpdated(unsigned id)

@@ -132,6 +132,9 @@ void TELEMETRY_SetType(int type);
 int TELEMETRY_GetNumTelemSrc();
 // Marks `id` as refreshed; safe from interrupt context.
 void TELEMETRY_SetUpdated(unsigned id);
+// Stores `value` as value `id` and marks it refreshed, as a received packet
+// does; safe from interrupt context.
+void TELEMETRY_SetValue(unsigned id, int32_t value);
 // True when `id` (or, for TELEM_UPDATE_ANY, any id) was refreshed in the
 // current or the previous update window.
 int TELEMETRY_IsUpdated(unsigned id);

@@ -101,10 +101,11 @@ AirReceiverStats AIR_GetReceiverStats();
 struct AirLink {
     int module;
     unsigned channel;
-    uint16_t crc_seed;   // CYRF6936
-    const uint8_t *sop;  // CYRF6936: the start-of-packet code (8 bytes)
-    uint8_t address;     // CC2500: the byte its address filter takes
-    uint32_t id;         // A7105: the chip id (most significant byte first on the wire)
+    uint16_t crc_seed;      // CYRF6936
+    const uint8_t *sop;     // CYRF6936: the start-of-packet code (8 bytes)
+    const uint8_t *mfg_id;  // CYRF6936: the chip's manufacturer id (6 bytes)
+    uint8_t address;        // CC2500: the byte its address filter takes
+    uint32_t id;            // A7105: the chip id (most significant byte first on the wire)
     // NRF24L01: its transmit address register as written (least significant
     // byte first), and that the receiver hears the frame the chip sends (the
     // bytes after that address) through AIR_HearFrame rather than the payload.

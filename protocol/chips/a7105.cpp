@@ -1,5 +1,6 @@
 #include "protocol/chips/a7105.h"
 
+#include "platform/clock.h"
 #include "platform/stubs.h"
 #include "protocol/chips/chip_select.h"
 #include "protocol/protocol.h"
@@ -120,4 +121,16 @@ void A7105_AdjustLOBaseFreq(int16_t offset)
     }
     A7105_WriteReg(REG_PLL_III, static_cast<uint8_t>(fraction >> 8));
     A7105_WriteReg(REG_PLL_IV, static_cast<uint8_t>(fraction & 0xFF));
+}
+
+bool A7105_WaitCalibration(A7105Timeout timeout)
+{
+    const uint32_t start = CLOCK_getms();
+    while (A7105_ReadReg(A7105_REG_CALIBRATION)) {
+        const uint32_t waited = CLOCK_getms() - start;
+        if (timeout == A7105Timeout::AtLimit ? waited >= A7105_CALIBRATION_MS : waited > A7105_CALIBRATION_MS)
+            return false;
+        CLOCK_WaitTick();
+    }
+    return true;
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/stubs.h"  // A7105_Reset: the chip's reset line is the platform's
 #include "protocol/chips/chip_common.h"
 
 // Command strobes the modules use.
@@ -19,6 +20,30 @@ enum A7105_State : uint8_t {
     A7105_RST_WRPTR = 0xE0,
     A7105_RST_RDPTR = 0xF0,
 };
+
+// The registers the modules name. The calibration control register: a
+// module writes the calibrations to run, the chip clears their bits when
+// done.
+enum A7105_Register : uint8_t {
+    A7105_REG_MODE = 0x00,
+    A7105_REG_CALIBRATION = 0x02,
+    A7105_REG_PLL_I = 0x0F,  // the channel
+    A7105_REG_CODE = 0x1F,
+    A7105_REG_IF_CALIB_I = 0x22,
+    A7105_REG_VCO_CURRENT_CALIB = 0x24,
+    A7105_REG_VCO_SINGLE_CALIB_I = 0x25,
+    A7105_REG_VCO_SINGLE_CALIB_II = 0x26,
+};
+inline constexpr uint32_t A7105_CALIBRATION_MS = 500;
+// When a calibration that has not ended counts as timed out.
+enum class A7105Timeout : uint8_t {
+    AtLimit,    // once 500 ms have passed
+    PastLimit,  // once more than 500 ms have passed
+};
+// Polls the calibration register until the chip clears it, sleeping a tick
+// between reads; false when it timed out. A module's own reads before and
+// after stay the module's.
+bool A7105_WaitCalibration(A7105Timeout timeout);
 
 void A7105_WriteReg(uint8_t reg, uint8_t value);
 uint8_t A7105_ReadReg(uint8_t reg);
@@ -34,5 +59,3 @@ void A7105_SetTxRxMode(int mode);
 void A7105_SetPower(unsigned level);
 // Fine trim of the local oscillator by `offset` kHz (the "Freq Tune" options).
 void A7105_AdjustLOBaseFreq(int16_t offset);
-// Resets the chip; 1 when it answered (the platform's).
-int A7105_Reset();

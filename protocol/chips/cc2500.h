@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/stubs.h"  // CC2500_Reset: the chip's reset line is the platform's
 #include "protocol/chips/chip_common.h"
 
 // Command strobes.
@@ -37,5 +38,3 @@ void CC2500_Strobe(uint8_t cmd);
 void CC2500_SetTxRxMode(int mode);
 // Level 0..7 into the PA table (register 0x3E).
 void CC2500_SetPower(unsigned level);
-// Resets the chip; 1 when it answered (the platform's).
-int CC2500_Reset();

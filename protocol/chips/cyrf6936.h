@@ -5,12 +5,11 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/stubs.h"  // CYRF_Reset: the chip's reset line is the platform's
 #include "protocol/chips/chip_common.h"
 
 void CYRF_WriteRegister(uint8_t reg, uint8_t value);
 uint8_t CYRF_ReadRegister(uint8_t reg);
-// Resets the chip; 1 when it answered (the platform's).
-int CYRF_Reset();
 // Transaction end state (register 0x0F) and the external front end, which
 // depends on how the module is wired (normal, or behind the switch with
 // front-end variant 1 or 2).

@@ -23,16 +23,6 @@ enum : uint8_t {
     REGISTER_MASK = 0x1F,
 };
 
-enum : uint8_t {
-    REG_CONFIG = 0x00,
-    REG_SETUP_AW = 0x03,
-    REG_RF_CH = 0x05,
-    REG_RF_SETUP = 0x06,
-    REG_STATUS = 0x07,
-    REG_RX_ADDR_P0 = 0x0A,
-    REG_TX_ADDR = 0x10,
-};
-
 constexpr uint8_t MAX_ADDRESS = 5;
 constexpr uint8_t CRC_BYTES = 2;
 
@@ -191,9 +181,9 @@ void NRF24L01_Initialize()
 uint8_t NRF24L01_WriteReg(uint8_t reg, uint8_t value)
 {
     reg &= REGISTER_MASK;
-    if (reg == REG_RF_CH)
+    if (reg == NRF_RF_CH)
         rf_channel = value;
-    else if (reg == REG_RF_SETUP)
+    else if (reg == NRF_RF_SETUP)
         rf_setup = value;
     return write_bytes(CMD_W_REGISTER | reg, &value, 1);
 }
@@ -260,7 +250,7 @@ uint8_t NRF24L01_Activate(uint8_t code)
 uint8_t NRF24L01_SetBitrate(uint8_t rate)
 {
     // Data rate bits: RF_DR_LOW (5) for 250 kbit/s, RF_DR_HIGH (3) for 2 Mbit/s.
-    return NRF24L01_WriteReg(REG_RF_SETUP,
+    return NRF24L01_WriteReg(NRF_RF_SETUP,
                              static_cast<uint8_t>((rf_setup & 0xD7) | (rate & 2) << 4 | (rate & 1) << 3));
 }
 
@@ -268,19 +258,19 @@ uint8_t NRF24L01_SetPower(unsigned level)
 {
     static constexpr uint8_t PA_BY_LEVEL[CHIP_MAX_POWER_LEVEL + 1] = {0, 0, 0, 1, 1, 2, 3, 3};
     const uint8_t pa = PA_BY_LEVEL[chip_power_level(level)];
-    return NRF24L01_WriteReg(REG_RF_SETUP, static_cast<uint8_t>((rf_setup & 0xF9) | pa << 1));
+    return NRF24L01_WriteReg(NRF_RF_SETUP, static_cast<uint8_t>((rf_setup & 0xF9) | pa << 1));
 }
 
 void NRF24L01_SetTxRxMode(int mode)
 {
     if (mode == TX_EN || mode == RX_EN) {
         chip_enable_low();
-        NRF24L01_WriteReg(REG_STATUS, 0x70);                         // clear the interrupt flags
-        NRF24L01_WriteReg(REG_CONFIG, mode == TX_EN ? 0x0E : 0x0F);  // CRC 2 bytes, power up, PTX/PRX
+        NRF24L01_WriteReg(NRF_STATUS, 0x70);                         // clear the interrupt flags
+        NRF24L01_WriteReg(NRF_CONFIG, mode == TX_EN ? 0x0E : 0x0F);  // CRC 2 bytes, power up, PTX/PRX
         _usleep(130);
         chip_enable_high();
     } else {
-        NRF24L01_WriteReg(REG_CONFIG, 0x08);  // CRC on, powered down
+        NRF24L01_WriteReg(NRF_CONFIG, 0x08);  // CRC on, powered down
         chip_enable_low();
     }
 }
@@ -290,7 +280,7 @@ int NRF24L01_Reset()
     NRF24L01_FlushTx();
     NRF24L01_FlushRx();
     NRF24L01_GetStatus();
-    NRF24L01_ReadReg(REG_STATUS);
+    NRF24L01_ReadReg(NRF_STATUS);
     NRF24L01_SetTxRxMode(TXRX_OFF);
     return 1;
 }
@@ -307,8 +297,8 @@ void XN297_SetTXAddr(const uint8_t *addr, uint8_t len)
     len = clamp_length(len, 3, MAX_ADDRESS);
     xn297_addr_len = len;
     // A 3-byte address is preceded by the 0x55 in the payload instead.
-    NRF24L01_WriteRegisterMulti(REG_TX_ADDR, len == 3 ? preamble + 1 : preamble, 5);
-    NRF24L01_WriteReg(REG_SETUP_AW, static_cast<uint8_t>(len - 2));
+    NRF24L01_WriteRegisterMulti(NRF_TX_ADDR, len == 3 ? preamble + 1 : preamble, 5);
+    NRF24L01_WriteReg(NRF_SETUP_AW, static_cast<uint8_t>(len - 2));
     store_address(xn297_tx_addr, addr, given);
 }
 
@@ -320,14 +310,14 @@ void XN297_SetRXAddr(const uint8_t *addr, uint8_t len)
     uint8_t buf[MAX_ADDRESS] = {};
     for (uint8_t i = 0; i < xn297_addr_len; i++)
         buf[i] = xn297_rx_addr[i] ^ xn297_mask(xn297_addr_len - i - 1u);
-    NRF24L01_WriteReg(REG_SETUP_AW, static_cast<uint8_t>(len - 2));
-    NRF24L01_WriteRegisterMulti(REG_RX_ADDR_P0, buf, 5);
+    NRF24L01_WriteReg(NRF_SETUP_AW, static_cast<uint8_t>(len - 2));
+    NRF24L01_WriteRegisterMulti(NRF_RX_ADDR_P0, buf, 5);
 }
 
 void XN297_Configure(uint8_t flags)
 {
     xn297_crc = (flags & 0x08) ? 1 : 0;
-    NRF24L01_WriteReg(REG_CONFIG, flags & 0xF3);
+    NRF24L01_WriteReg(NRF_CONFIG, flags & 0xF3);
 }
 
 uint8_t XN297_MaxPayload()
@@ -464,7 +454,7 @@ void HS6200_SetTXAddr(const uint8_t *addr, uint8_t len)
     hs6200_address_length = len;
     uint8_t preamble[MAX_ADDRESS];
     memset(preamble, hs6200_tx_addr[len - 1] & 0x80 ? 0x55 : 0xAA, sizeof(preamble));
-    NRF24L01_WriteRegisterMulti(REG_TX_ADDR, preamble, sizeof(preamble));
+    NRF24L01_WriteRegisterMulti(NRF_TX_ADDR, preamble, sizeof(preamble));
     uint16_t crc = HS6200_CRC_START;
     for (int i = len - 1; i >= 0; i--)
         crc = crc16_update(crc, hs6200_tx_addr[i], 8);
@@ -474,7 +464,7 @@ void HS6200_SetTXAddr(const uint8_t *addr, uint8_t len)
 void HS6200_Configure(uint8_t flags)
 {
     hs6200_crc = (flags & 0x08) ? 1 : 0;
-    NRF24L01_WriteReg(REG_CONFIG, flags & 0xF3);
+    NRF24L01_WriteReg(NRF_CONFIG, flags & 0xF3);
 }
 
 uint8_t HS6200_WritePayload(const uint8_t *msg, uint8_t len)

@@ -24,6 +24,7 @@
 #include "config/model.h"
 #include "config/model_file.h"
 #include "config/tx.h"
+#include "config/tx_file.h"
 #include "engine/mixer.h"
 #include "engine/model_load.h"
 #include "platform/sim/sim.h"

@@ -5,6 +5,7 @@
 
 #include "config/hardware.h"
 #include "config/tx.h"
+#include "config/tx_file.h"
 #include "platform/emu.h"
 #include "platform/stubs.h"
 #include "tests/support/fixture_dir.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config/tx.h"
+#include "config/tx_file.h"
 #include "engine/inputs.h"
 #include "platform/clock.h"
 #include "platform/emu_state.h"

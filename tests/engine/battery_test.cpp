@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/tx.h"
+#include "config/tx_file.h"
 #include "engine/battery.h"
 #include "platform/clock.h"
 #include "platform/sim/sim.h"

@@ -13,6 +13,7 @@ extern "C" size_t strlcpy(char *__restrict dst, const char *__restrict src, size
 #include <gtest/gtest.h>
 
 #include "config/tx.h"
+#include "config/tx_file.h"
 #include "engine/battery.h"
 #include "engine/misc.h"
 #include "pages/pages.h"

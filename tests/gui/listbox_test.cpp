@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/gui/widget_fixture.h"
+#include "tests/gui/gui_fixture.h"
 
 namespace {
 

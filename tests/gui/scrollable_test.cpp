@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/gui/widget_fixture.h"
+#include "tests/gui/gui_fixture.h"
 
 namespace {
 

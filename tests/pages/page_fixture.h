@@ -14,7 +14,7 @@
 #include "pages/pages.h"
 #include "pages/toggle_select.h"
 #include "platform/stubs.h"
-#include "tests/gui/widget_fixture.h"
+#include "tests/gui/gui_fixture.h"
 
 class PageTest : public WidgetTest {
 protected:

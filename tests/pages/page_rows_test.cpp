@@ -4,7 +4,7 @@
 
 #include "pages/page_rows.h"
 #include "pages/page_storage.h"
-#include "tests/gui/widget_fixture.h"
+#include "tests/gui/gui_fixture.h"
 
 namespace {
 

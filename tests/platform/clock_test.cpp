@@ -161,3 +161,20 @@ TEST(ClockIsDue, ComparesAcrossTheWrap)
 }
 
 }  // namespace
+
+// The tests' firmware has its asserts on: a 5 ms tick whose work was never
+// handed over stops the program instead of leaving the mixer still.
+TEST(ClockDeathTest, ATickWithoutItsWorkStopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            SIM_Reset(0);
+            CLOCK_Init();
+            CLOCK_SetMediumPriorityWork(nullptr);
+            CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
+            for (int ms = 0; ms < 200; ms++)
+                SIM_Step();
+        },
+        "medium_priority_work");
+}

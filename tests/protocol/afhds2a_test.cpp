@@ -9,15 +9,14 @@
 #include <cstring>
 
 #include "protocol/txid.h"
-#include "tests/protocol/a7105_harness.h"
 #include "tests/protocol/frsky_reference.h"
+#include "tests/protocol/module_fixture.h"
 
 namespace {
 
-using a7105_test::AirPacket;
-using a7105_test::Bytes;
-using a7105_test::FakeA7105;
-using a7105_test::put16;
+using module_test::AirPacket;
+using module_test::FakeA7105;
+using module_test::put16;
 
 enum { OPT_OUTPUTS, OPT_SERVO_HZ, OPT_LQI, OPT_TUNE, OPT_RX_ID, OPT_RX_ID2 };
 
@@ -154,7 +153,7 @@ std::vector<Bytes> trim_frames(int offset)
         {0x11, uint8_t(offset < 0 ? 0x4A : 0x4B)}, {0x12, uint8_t(fraction >> 8)}, {0x13, uint8_t(fraction)}};
 }
 
-class Afhds2aTest : public a7105_test::A7105Fixture {
+class Afhds2aTest : public module_test::A7105Fixture {
 protected:
     void SetUp() override
     {
@@ -421,12 +420,12 @@ TEST_F(Afhds2aTest, TrimAndPowerFollowTheModelWhileRunning)
     EXPECT_EQ(trim[2], (Bytes{0x13, 0x9A}));  // fraction 0xFD9A
     EXPECT_NE(std::search(setup_spi.begin(), setup_spi.end(), trim.begin(), trim.end()), setup_spi.end());
     data_cycle();
-    for (const Bytes &f : a7105_test::take_spi())
+    for (const Bytes &f : take_spi())
         EXPECT_NE(f[0], 0x11);
     Model.proto_opts[OPT_TUNE] = 120;
     Model.tx_power = 5;
     step();
-    std::vector<Bytes> spi = a7105_test::take_spi();
+    std::vector<Bytes> spi = take_spi();
     ASSERT_GE(spi.size(), 3u);
     EXPECT_EQ(std::vector<Bytes>(spi.begin(), spi.begin() + 3), trim_frames(120));
     EXPECT_NE(std::find(spi.begin(), spi.end(), Bytes{0x28, 0x17}), spi.end());

@@ -3,13 +3,14 @@
 // receive cycle, and the telemetry the receiver sends back.
 #include <gtest/gtest.h>
 
+#include "engine/misc.h"
 #include "protocol/modules.h"
 #include "tests/protocol/chips/rf_frames.h"
-#include "tests/protocol/nrf_module_fixture.h"
+#include "tests/protocol/module_fixture.h"
 
 namespace {
 
-using nrf_mod::AirPacket;
+using module_test::AirPacket;
 
 enum { REGULAR, X16_AH, IRDRONE, DHD_D4, H8S_3D };
 
@@ -27,7 +28,7 @@ uint8_t byte_n(uint32_t v, unsigned n)
 Ref reference(uint32_t fixed_id, unsigned format)
 {
     Ref r{};
-    uint32_t s = nrf_mod::fixed_id_state(fixed_id);
+    uint32_t s = module_test::id_state(fixed_id);
     r.txid[0] = byte_n(s, 1);
     r.txid[1] = byte_n(s, 2);
     r.txid[2] = byte_n(s, 3);
@@ -124,7 +125,7 @@ Bytes xn297_frame(const uint8_t addr[5], const Bytes &payload)
     return f;
 }
 
-class BayangTest : public nrf_mod::NrfModuleFixture {
+class BayangTest : public module_test::NrfModuleFixture {
 protected:
     void SetUp() override
     {
@@ -144,7 +145,7 @@ protected:
         EXPECT_EQ(start(Bayang_Cmds, PROTO_CMD_INIT), 500u);
         std::vector<AirPacket> out;
         for (int i = 0; i < 11; i++) {
-            nrf_mod::Step s = step();
+            module_test::Step s = step();
             EXPECT_EQ(s.delay, 450u);
             out.insert(out.end(), s.air.begin(), s.air.end());
         }
@@ -166,13 +167,13 @@ TEST_F(BayangTest, IdentityBindPacketsAndTheirFrames)
         EXPECT_TRUE(step(&spi).air.empty());
         for (unsigned call = 1; call <= 10; call++) {
             SCOPED_TRACE(call);
-            nrf_mod::Step s = step(&spi);
+            module_test::Step s = step(&spi);
             if (call % 4 == 1) {
                 ASSERT_EQ(s.air.size(), 1u);
                 EXPECT_EQ(s.air[0].channel, 0u);
                 EXPECT_EQ(s.air[0].bytes, bind_packet(r, REGULAR, false, false));
                 static const uint8_t zero[5] = {};
-                const std::vector<Bytes> frames = nrf_mod::tx_payloads(spi);
+                const std::vector<Bytes> frames = module_test::tx_payloads(spi);
                 ASSERT_EQ(frames.size(), 1u);
                 EXPECT_EQ(frames[0], xn297_frame(zero, bind_packet(r, REGULAR, false, false)));
             } else {
@@ -184,11 +185,11 @@ TEST_F(BayangTest, IdentityBindPacketsAndTheirFrames)
         for (unsigned n = 0; n < 8; n++) {
             SCOPED_TRACE(n);
             EXPECT_TRUE(step().air.empty());
-            nrf_mod::Step s = step(&spi);
+            module_test::Step s = step(&spi);
             ASSERT_EQ(s.air.size(), 1u);
             EXPECT_EQ(s.air[0].channel, r.chans[n % 4]);
             EXPECT_EQ(s.air[0].bytes, data_packet(r, REGULAR, false));
-            const std::vector<Bytes> frames = nrf_mod::tx_payloads(spi);
+            const std::vector<Bytes> frames = module_test::tx_payloads(spi);
             ASSERT_EQ(frames.size(), 1u);
             EXPECT_EQ(frames[0], xn297_frame(r.addr, data_packet(r, REGULAR, false)));
         }
@@ -295,7 +296,7 @@ TEST_F(BayangTest, PacketCycleWithAndWithoutTelemetry)
         SCOPED_TRACE(telemetry);
         set_options(REGULAR, telemetry, false);
         Model.fixed_id = 4660;
-        nrf_mod::FakeNrf chip;  // nothing received
+        module_test::FakeNrf chip;  // nothing received
         bind();
         // The bind count ends at 2: the first data packet comes after the
         // cycle has run back to 0.
@@ -304,7 +305,7 @@ TEST_F(BayangTest, PacketCycleWithAndWithoutTelemetry)
         unsigned packets = 0, status_reads = 0;
         for (unsigned call = 1; call <= 40; call++) {
             Frames spi;
-            nrf_mod::Step s = step(&spi);
+            module_test::Step s = step(&spi);
             EXPECT_EQ(s.delay, 450u);
             const bool due = call >= first && (call - first) % period == 0;
             EXPECT_EQ(s.air.size(), due ? 1u : 0u) << call;
@@ -312,7 +313,7 @@ TEST_F(BayangTest, PacketCycleWithAndWithoutTelemetry)
             for (const Bytes &f : spi)
                 status_reads += f.size() == 2 && f[0] == 0x07;
             if (due && telemetry) {
-                EXPECT_TRUE(nrf_mod::writes(spi, 0x00, 0x03));  // listens after sending
+                EXPECT_TRUE(module_test::nrf_writes_byte(spi, 0x00, 0x03));  // listens after sending
             }
         }
         EXPECT_EQ(packets, telemetry ? 8u : 20u);
@@ -360,7 +361,7 @@ TEST_F(BayangTest, TelemetryFillsTheDsmLayout)
     };
     Model.fixed_id = 4660;
     set_options(REGULAR, true, false);
-    nrf_mod::FakeNrf chip;
+    module_test::FakeNrf chip;
     bind();
     EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT1], 888);
     EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT2], 888);
@@ -384,7 +385,7 @@ TEST_F(BayangTest, TelemetryFillsTheDsmLayout)
         for (unsigned id :
              {TELEM_DSM_FLOG_VOLT1, TELEM_DSM_FLOG_VOLT2, TELEM_DSM_FLOG_HOLDS, TELEM_DSM_FLOG_FADESL})
             EXPECT_TRUE(Telemetry.updated[0] & (1u << id)) << id;
-        EXPECT_TRUE(nrf_mod::writes(spi, 0x07, 0xFF));
+        EXPECT_TRUE(module_test::nrf_writes_byte(spi, 0x07, 0xFF));
         EXPECT_EQ(chip.payload_bytes % 15, 0u);
         // Back at the next receive slot; one packet per cycle of five.
         for (int i = 0; i < 4; i++)
@@ -413,7 +414,7 @@ TEST_F(BayangTest, FrameLossWindowCountsReceivedPackets)
 {
     Model.fixed_id = 4660;
     set_options(REGULAR, true, false);
-    nrf_mod::FakeNrf chip;
+    module_test::FakeNrf chip;
     chip.payload = received(telemetry_packet({0, 0, 1, 2, 3, 4, 5, 6, 7}));
     bind();
     // Window one: one packet in each of the first three cycles.

@@ -6,12 +6,11 @@
 
 #include "tests/protocol/chips/chip_fixture.h"
 #include "tests/protocol/chips/rf_frames.h"
-#include "tests/protocol/nrf_harness.h"
+#include "tests/protocol/module_fixture.h"
 
 namespace {
 
-using nrf_test::AirPacket;
-using nrf_test::Bytes;
+using module_test::AirPacket;
 
 const Bytes BIND_ADDRESS = {0x55, 0x42, 0x9C, 0x8F, 0xC9};
 constexpr unsigned BIND_CHANNEL = 0x3C;
@@ -24,7 +23,7 @@ struct Identity {
 
 Identity ref_identity(uint32_t fixed_id)
 {
-    uint32_t s = nrf_test::id_state(fixed_id);
+    uint32_t s = module_test::id_state(fixed_id);
     Identity id;
     for (unsigned k = 0; k < 4; k++)
         id.tx_addr.push_back(static_cast<uint8_t>(s >> (8 * k)));
@@ -97,7 +96,7 @@ Bytes hs6200_frame(const Bytes &addr, const Bytes &msg, unsigned pid)
     return f;
 }
 
-class E012Test : public nrf_test::NrfFixture {
+class E012Test : public module_test::NrfFixture {
 protected:
     void SetUp() override
     {
@@ -112,34 +111,34 @@ protected:
         EXPECT_GT(PROTOCOL_Binding(), 0);
         for (unsigned i = 0; i < 4; i++) {
             SCOPED_TRACE(i);
-            nrf_test::Step s = step();
+            module_test::Step s = step();
             EXPECT_EQ(s.delay, PERIOD);
             ASSERT_EQ(s.air.size(), 2u) << "each packet is written twice";
             for (const AirPacket &p : s.air) {
                 EXPECT_EQ(p.channel, BIND_CHANNEL);
                 EXPECT_EQ(p.bytes, bind_packet(id));
             }
-            bind_frames_ = nrf_test::payload_writes(s.spi);
+            bind_frames_ = module_test::tx_payloads(s.spi);
         }
-        nrf_test::Step s = step();
+        module_test::Step s = step();
         EXPECT_EQ(s.delay, PERIOD);
         EXPECT_TRUE(s.air.empty());
         EXPECT_EQ(PROTOCOL_Binding(), 0);
         // The address register takes the preamble that suits the new address.
-        EXPECT_TRUE(nrf_test::writes(s.spi, 0x10, Bytes(5, id.tx_addr[4] & 0x80 ? 0x55 : 0xAA)));
+        EXPECT_TRUE(module_test::nrf_writes(s.spi, 0x10, Bytes(5, id.tx_addr[4] & 0x80 ? 0x55 : 0xAA)));
     }
     void expect_data(const Identity &id, const int32_t *ch, unsigned count)
     {
         for (unsigned i = 0; i < count; i++) {
             SCOPED_TRACE(i);
-            nrf_test::Step s = step();
+            module_test::Step s = step();
             EXPECT_EQ(s.delay, PERIOD);
             ASSERT_EQ(s.air.size(), 2u);
             for (const AirPacket &p : s.air) {
                 EXPECT_EQ(p.channel, id.rf_chans[i % 4]);
                 EXPECT_EQ(p.bytes, data_packet(id, ch));
             }
-            data_frames_ = nrf_test::payload_writes(s.spi);
+            data_frames_ = module_test::tx_payloads(s.spi);
         }
     }
     std::vector<Bytes> bind_frames_, data_frames_;
@@ -153,7 +152,7 @@ TEST_F(E012Test, BindsOnTheFixedChannelThenHopsOverTheDerivedList)
         Model.fixed_id = fixed_id;
         const Identity id = ref_identity(fixed_id);
         expect_bind(id);
-        EXPECT_TRUE(nrf_test::writes(setup_spi_, 0x10, Bytes(5, 0x55)));
+        EXPECT_TRUE(module_test::nrf_writes(setup_spi, 0x10, Bytes(5, 0x55)));
         expect_data(id, centred, 9);
         cmds_(PROTO_CMD_DEINIT);
     }

@@ -110,17 +110,7 @@ protected:
     void SetUp() override
     {
         ProtocolClockTest::SetUp();
-        for (unsigned i = 0; i < NUM_OUT_CHANNELS; i++) {
-            saved_channels_[i] = Channels[i];
-            Channels[i] = 0;
-        }
         SIM_ClearRadioCapture();
-    }
-    void TearDown() override
-    {
-        for (unsigned i = 0; i < NUM_OUT_CHANNELS; i++)
-            Channels[i] = saved_channels_[i];
-        ProtocolClockTest::TearDown();
     }
 
     // Loads `id` into a zeroed model with its default channel count.
@@ -132,8 +122,6 @@ protected:
             Model.proto_opts[o.first] = o.second;
         PROTOCOL_Load();
     }
-
-    int32_t saved_channels_[NUM_OUT_CHANNELS];
 };
 
 class FamilyConformance : public FamilyTest, public testing::WithParamInterface<Answers> {};

@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/protocol/a7105_harness.h"
+#include "tests/protocol/module_fixture.h"
 
 namespace {
 
-using a7105_test::AirPacket;
-using a7105_test::Bytes;
-using a7105_test::FakeA7105;
+using module_test::AirPacket;
+using module_test::FakeA7105;
 
 enum { OPT_WLTOYS, OPT_TUNE };
 enum { OFF, V9X9, V6X6, V912, CX20 };
@@ -80,7 +79,7 @@ Bytes ref_packet(bool bind, uint32_t id, unsigned hop_no, unsigned seq = 0)
                 v = 3000 - v;
             v = std::max(v, 0);
         }
-        a7105_test::put16(p, 5 + 2 * i, static_cast<unsigned>(v));
+        module_test::put16(p, 5 + 2 * i, static_cast<unsigned>(v));
     }
     const auto bit = [&](unsigned byte, unsigned b, bool set) {
         if (set)
@@ -127,7 +126,7 @@ Bytes ref_packet(bool bind, uint32_t id, unsigned hop_no, unsigned seq = 0)
     return p;
 }
 
-class FlyskyTest : public a7105_test::A7105Fixture {
+class FlyskyTest : public module_test::A7105Fixture {
 protected:
     void SetUp() override
     {
@@ -322,12 +321,12 @@ TEST_F(FlyskyTest, PowerAndTrimFollowTheModelAfterDataPackets)
     const std::vector<Bytes> tail(setup_spi.end() - 4, setup_spi.end());
     EXPECT_EQ(tail, (std::vector<Bytes>{{0x28, 0x02}, {0x11, 0x4A}, {0x12, 0xFD}, {0x13, 0x9A}}));
     step();
-    std::vector<Bytes> spi = a7105_test::take_spi();
+    std::vector<Bytes> spi = take_spi();
     EXPECT_EQ(spi.size(), 3u);  // FIFO, channel, transmit
     Model.tx_power = 6;
     Model.proto_opts[OPT_TUNE] = 250;  // 250 × 2048 / 1000 = 512
     step();
-    spi = a7105_test::take_spi();
+    spi = take_spi();
     ASSERT_EQ(spi.size(), 7u);
     EXPECT_EQ(std::vector<Bytes>(spi.begin() + 3, spi.end()),
               (std::vector<Bytes>{{0x28, 0x1F}, {0x11, 0x4B}, {0x12, 0x02}, {0x13, 0x00}}));

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "protocol/txid.h"
-#include "tests/protocol/frsky_harness.h"
 #include "tests/protocol/frsky_reference.h"
+#include "tests/protocol/module_fixture.h"
 
 namespace {
 
-using frsky_test::AirPacket;
+using module_test::AirPacket;
 
 struct OneWayRef {
     uint16_t id;
@@ -61,7 +61,7 @@ std::vector<uint8_t> data_packet(const OneWayRef &r, unsigned state, unsigned se
     return p;
 }
 
-class Frsky1wayTest : public frsky_test::FrskyFixture {
+class Frsky1wayTest : public module_test::FrskyFixture {
 protected:
     void SetUp() override
     {
@@ -74,7 +74,7 @@ protected:
         for (unsigned i = 0; i < packets; i++) {
             SCOPED_TRACE(i);
             seed = seed * 170 % 30323;
-            frsky_test::Step st = step();
+            module_test::Step st = step();
             EXPECT_EQ(st.delay, 9006u);
             ASSERT_EQ(st.air.size(), 1u);
             EXPECT_EQ(st.air[0].channel, ((seed & 0xFF) % 50) * 5 + 6);
@@ -109,7 +109,7 @@ TEST_F(Frsky1wayTest, BindSendsTwoHundredBindPacketsThenData)
         EXPECT_EQ(PROTOCOL_Binding(), -1);
         for (unsigned state = 0; state < 200; state++) {
             SCOPED_TRACE(state);
-            frsky_test::Step st = step();
+            module_test::Step st = step();
             EXPECT_EQ(st.delay, 53460u);
             ASSERT_EQ(st.air.size(), 1u);
             EXPECT_EQ(st.air[0].channel, 0u);
@@ -180,15 +180,15 @@ TEST_F(Frsky1wayTest, FrequencyTrimsReachTheChipAtTheNextDataPacket)
     Model.proto_opts[1] = 100;
     start(FRSKY1WAY_Cmds, PROTO_CMD_INIT);
     step();
-    frsky_test::take_spi();
+    take_spi();
     Model.proto_opts[0] = 7;
     Model.proto_opts[1] = -20;
     step();
-    std::vector<std::vector<uint8_t>> frames = frsky_test::take_spi();
-    EXPECT_TRUE(frsky_test::writes(frames, 0x0C, 7));
-    EXPECT_TRUE(frsky_test::writes(frames, 0x0F, static_cast<uint8_t>(-20 - 99)));
+    std::vector<std::vector<uint8_t>> frames = take_spi();
+    EXPECT_TRUE(module_test::cc2500_writes(frames, 0x0C, 7));
+    EXPECT_TRUE(module_test::cc2500_writes(frames, 0x0F, static_cast<uint8_t>(-20 - 99)));
     step();
-    EXPECT_FALSE(frsky_test::writes(frsky_test::take_spi(), 0x0C, 7));
+    EXPECT_FALSE(module_test::cc2500_writes(take_spi(), 0x0C, 7));
 }
 
 TEST_F(Frsky1wayTest, CommandAnswers)

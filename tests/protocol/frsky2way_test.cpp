@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "protocol/txid.h"
-#include "tests/protocol/frsky_harness.h"
 #include "tests/protocol/frsky_reference.h"
+#include "tests/protocol/module_fixture.h"
 
 namespace {
 
 using frsky_ref::two_way_chan;
-using frsky_test::AirPacket;
+using module_test::AirPacket;
 
 enum { OPT_TELEMETRY, OPT_FINE, OPT_COARSE, OPT_AD2GAIN, OPT_RSSICHAN };
 
@@ -66,7 +66,7 @@ std::vector<uint8_t> data_packet(uint16_t id, unsigned counter)
     return p;
 }
 
-class Frsky2wayTest : public frsky_test::FrskyFixture {
+class Frsky2wayTest : public module_test::FrskyFixture {
 protected:
     void SetUp() override
     {
@@ -104,7 +104,7 @@ protected:
             }
             // the packet is built after this call's telemetry, so compute
             // it from the record the step leaves behind
-            frsky_test::Step st = step();
+            module_test::Step st = step();
             EXPECT_EQ(st.delay, delay);
             if (sends) {
                 ASSERT_EQ(st.air.size(), 1u);
@@ -138,7 +138,7 @@ TEST_F(Frsky2wayTest, BindSendsTenBindPacketsThenData)
         EXPECT_EQ(PROTOCOL_Binding(), -1);
         for (unsigned state = 0; state < 10; state++) {
             SCOPED_TRACE(state);
-            frsky_test::Step st = step();
+            module_test::Step st = step();
             EXPECT_EQ(st.delay, 90u);
             ASSERT_EQ(st.air.size(), 1u);
             EXPECT_EQ(st.air[0].channel, 0u);
@@ -158,7 +158,7 @@ TEST_F(Frsky2wayTest, TheLastBindPacketsReachPastTheHopTableAsZero)
     std::vector<AirPacket> air = run_packets(10);
     ASSERT_EQ(air.size(), 10u);
     EXPECT_EQ(std::vector<uint8_t>(air[9].bytes.begin() + 5, air[9].bytes.begin() + 11),
-              frsky_test::bytes({45, (45 * 30) % 235, (46 * 30) % 235, 1, 0, 0}));
+              module_test::bytes({45, (45 * 30) % 235, (46 * 30) % 235, 1, 0, 0}));
 }
 
 TEST_F(Frsky2wayTest, DataPacketsAtCentredAndExtremeSticks)
@@ -292,14 +292,14 @@ TEST_F(Frsky2wayTest, AReceivedPacketIsReadOnlyAsFarAsTheBufferReaches)
     for (uint8_t count : counts) {
         SCOPED_TRACE(static_cast<int>(count));
         start(FRSKY2WAY_Cmds, PROTO_CMD_INIT);
-        frsky_test::FakeReceiver::install(count, packet);
+        module_test::FakeReceiver::install(count, packet);
         for (int i = 0; i < 5; i++)  // 10/12, 13, 14, 15, then 11 reads
             step();
         std::vector<unsigned> expected;
         if (count >= 1 && count <= 39)
             expected.push_back(count);
-        EXPECT_EQ(frsky_test::FakeReceiver::fifo_reads, expected);
-        frsky_test::FakeReceiver::remove();
+        EXPECT_EQ(module_test::FakeReceiver::fifo_reads, expected);
+        module_test::FakeReceiver::remove();
         cmds_(PROTO_CMD_DEINIT);
     }
 }
@@ -340,17 +340,17 @@ TEST_F(Frsky2wayTest, FrequencyTrimsReachTheChipAtTheNextDataPacket)
     Model.proto_opts[OPT_COARSE] = -5;
     start(FRSKY2WAY_Cmds, PROTO_CMD_INIT);
     step();
-    frsky_test::take_spi();
+    take_spi();
     Model.proto_opts[OPT_FINE] = -20;
     Model.proto_opts[OPT_COARSE] = 3;
     step();  // state 13 sends
-    std::vector<std::vector<uint8_t>> frames = frsky_test::take_spi();
-    EXPECT_TRUE(frsky_test::writes(frames, 0x0C, static_cast<uint8_t>(-20)));
-    EXPECT_TRUE(frsky_test::writes(frames, 0x0F, 3 + 0x27));
+    std::vector<std::vector<uint8_t>> frames = take_spi();
+    EXPECT_TRUE(module_test::cc2500_writes(frames, 0x0C, static_cast<uint8_t>(-20)));
+    EXPECT_TRUE(module_test::cc2500_writes(frames, 0x0F, 3 + 0x27));
     for (int i = 0; i < 5; i++)
         step();
-    frames = frsky_test::take_spi();
-    EXPECT_FALSE(frsky_test::writes(frames, 0x0F, 3 + 0x27));
+    frames = take_spi();
+    EXPECT_FALSE(module_test::cc2500_writes(frames, 0x0F, 3 + 0x27));
 }
 
 TEST_F(Frsky2wayTest, CommandAnswers)

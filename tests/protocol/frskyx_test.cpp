@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "protocol/txid.h"
-#include "tests/protocol/frsky_harness.h"
 #include "tests/protocol/frsky_reference.h"
+#include "tests/protocol/module_fixture.h"
 
 namespace {
 
 using frsky_ref::hop_data;
-using frsky_test::AirPacket;
+using module_test::AirPacket;
 
 enum { OPT_FAILSAFE, OPT_AD2GAIN, OPT_FINE, OPT_FORMAT, OPT_RSSICHAN };
 enum { FS_HOLD, FS_NOPULSE, FS_RX };
@@ -168,7 +168,7 @@ struct SeqRef {
     }
 };
 
-class FrskyxTest : public frsky_test::FrskyFixture {
+class FrskyxTest : public module_test::FrskyFixture {
 protected:
     void SetUp() override
     {
@@ -194,7 +194,7 @@ protected:
             s.seq = seq.byte();
             std::vector<unsigned> delays;
             for (int k = 0; k < 4; k++) {
-                frsky_test::Step st = step();
+                module_test::Step st = step();
                 delays.push_back(st.delay);
                 if (k == 0) {
                     ASSERT_EQ(st.air.size(), 1u);
@@ -274,18 +274,18 @@ TEST_F(FrskyxTest, BindSendsFiftyBindPacketsOnTheBindChannelThenData)
             EXPECT_EQ(PROTOCOL_Binding(), -1);
             for (unsigned state = 0; state < 50; state++) {
                 SCOPED_TRACE(state);
-                frsky_test::Step st = step();
+                module_test::Step st = step();
                 EXPECT_EQ(st.delay, 90u);
                 ASSERT_EQ(st.air.size(), 1u);
                 EXPECT_EQ(st.air[0].channel, 0u);
                 EXPECT_EQ(st.air[0].bytes, bind_packet(r, state));
             }
             EXPECT_EQ(PROTOCOL_Binding(), -1);
-            frsky_test::Step end = step();
+            module_test::Step end = step();
             EXPECT_EQ(end.delay, 1u);
             EXPECT_TRUE(end.air.empty());
             EXPECT_EQ(PROTOCOL_Binding(), 0);
-            frsky_test::Step first = step();
+            module_test::Step first = step();
             EXPECT_EQ(first.delay, 52u);
             ASSERT_EQ(first.air.size(), 1u);
             EXPECT_EQ(first.air[0].channel, hop_data[0]);
@@ -305,7 +305,7 @@ TEST_F(FrskyxTest, TheLastBindPacketsReadTheHopTableOnlyUpToItsEnd)
     // k = 45: entries 45 and 46, then three zeros
     EXPECT_EQ(air[9].bytes[5], 45);
     EXPECT_EQ(std::vector<uint8_t>(air[9].bytes.begin() + 6, air[9].bytes.begin() + 11),
-              frsky_test::bytes({0x34, 0x1B, 0, 0, 0}));
+              module_test::bytes({0x34, 0x1B, 0, 0, 0}));
     EXPECT_EQ(air[9].bytes, bind_packet(r, 9));
 }
 
@@ -455,16 +455,16 @@ TEST_F(FrskyxTest, AFineTuneChangeReachesTheChipAtTheNextDataPacket)
     Model.proto_opts[OPT_FINE] = -3;
     start(FRSKYX_Cmds, PROTO_CMD_INIT);
     step();  // data packet
-    EXPECT_FALSE(frsky_test::writes(frsky_test::take_spi(), 0x0C, 0xFD));
+    EXPECT_FALSE(module_test::cc2500_writes(take_spi(), 0x0C, 0xFD));
     Model.proto_opts[OPT_FINE] = 17;
     for (int i = 0; i < 3; i++)  // the listening steps leave it alone
         step();
-    EXPECT_FALSE(frsky_test::writes(frsky_test::take_spi(), 0x0C, 17));
+    EXPECT_FALSE(module_test::cc2500_writes(take_spi(), 0x0C, 17));
     step();
-    EXPECT_TRUE(frsky_test::writes(frsky_test::take_spi(), 0x0C, 17));
+    EXPECT_TRUE(module_test::cc2500_writes(take_spi(), 0x0C, 17));
     for (int i = 0; i < 4; i++)
         step();
-    EXPECT_FALSE(frsky_test::writes(frsky_test::take_spi(), 0x0C, 17));
+    EXPECT_FALSE(module_test::cc2500_writes(take_spi(), 0x0C, 17));
 }
 
 TEST_F(FrskyxTest, CommandAnswers)
@@ -602,13 +602,13 @@ TEST_F(FrskyxTest, AReceivedPacketIsReadOnlyAsFarAsTheBufferReaches)
         SCOPED_TRACE(static_cast<int>(c.count));
         memset(&Telemetry, 0, sizeof(Telemetry));
         start(FRSKYX_Cmds, PROTO_CMD_INIT);
-        frsky_test::FakeReceiver::install(c.count, volt);
+        module_test::FakeReceiver::install(c.count, volt);
         for (int i = 0; i < 4; i++)
             step();
-        EXPECT_EQ(frsky_test::FakeReceiver::fifo_reads, c.reads);
+        EXPECT_EQ(module_test::FakeReceiver::fifo_reads, c.reads);
         EXPECT_EQ(Telemetry.value[TELEM_FRSKY_VOLT1], c.volt1);
         EXPECT_EQ(Telemetry.value[TELEM_FRSKY_RSSI], FRSKYX_TelemTest[0][4] & 0x7F);
-        frsky_test::FakeReceiver::remove();
+        module_test::FakeReceiver::remove();
         cmds_(PROTO_CMD_DEINIT);
     }
 }

@@ -4,12 +4,11 @@
 
 #include "tests/protocol/chips/chip_fixture.h"
 #include "tests/protocol/chips/rf_frames.h"
-#include "tests/protocol/nrf_harness.h"
+#include "tests/protocol/module_fixture.h"
 
 namespace {
 
-using nrf_test::AirPacket;
-using nrf_test::Bytes;
+using module_test::AirPacket;
 
 constexpr unsigned BIND_CHANNEL = 0x02;
 constexpr unsigned PERIOD = 100;
@@ -29,7 +28,7 @@ Bytes ref_hops(uint8_t a0)
 
 Identity ref_identity(uint32_t fixed_id)
 {
-    const uint32_t s = nrf_test::id_state(fixed_id);
+    const uint32_t s = module_test::id_state(fixed_id);
     Identity i;
     i.id = {static_cast<uint8_t>(s), static_cast<uint8_t>(s >> 8), 0x12, 0x13};
     i.hops = ref_hops(i.id[0]);
@@ -74,7 +73,7 @@ Bytes xn297_frame(const Bytes &addr, const Bytes &msg)
     return f;
 }
 
-class Gd00xTest : public nrf_test::NrfFixture {
+class Gd00xTest : public module_test::NrfFixture {
 protected:
     void SetUp() override
     {
@@ -89,23 +88,23 @@ protected:
         EXPECT_GT(PROTOCOL_Binding(), 0);
         for (unsigned i = 0; i < 19; i++) {
             SCOPED_TRACE(i);
-            nrf_test::Step s = step();
+            module_test::Step s = step();
             EXPECT_EQ(s.delay, PERIOD);
             ASSERT_EQ(s.air.size(), 1u);
             EXPECT_EQ(s.air[0].channel, BIND_CHANNEL);
             EXPECT_EQ(s.air[0].bytes, packet(id, ch, true));
             EXPECT_GT(PROTOCOL_Binding(), 0);
-            bind_frames_ = nrf_test::payload_writes(s.spi);
+            bind_frames_ = module_test::tx_payloads(s.spi);
         }
         for (unsigned i = 0; i < data_packets; i++) {
             SCOPED_TRACE(i);
-            nrf_test::Step s = step();
+            module_test::Step s = step();
             EXPECT_EQ(s.delay, PERIOD);
             ASSERT_EQ(s.air.size(), 1u);
             EXPECT_EQ(s.air[0].channel, id.hops[i % 4]);
             EXPECT_EQ(s.air[0].bytes, packet(id, ch, false));
             EXPECT_EQ(PROTOCOL_Binding(), 0);
-            data_frames_ = nrf_test::payload_writes(s.spi);
+            data_frames_ = module_test::tx_payloads(s.spi);
         }
     }
     std::vector<Bytes> bind_frames_, data_frames_;
@@ -124,10 +123,10 @@ TEST_F(Gd00xTest, TwentyBindCallsThenDataOnTheDerivedHops)
         Model.fixed_id = fixed_id;
         expect_run(ref_identity(fixed_id), centred, 9);
         // XN297 address register, 5-byte width, RF channel 2, 250 kbit/s.
-        EXPECT_TRUE(nrf_test::writes(setup_spi_, 0x10, {0x55, 0x0F, 0x71, 0x0C, 0x00}));
-        EXPECT_TRUE(nrf_test::writes(setup_spi_, 0x03, {0x03}));
-        EXPECT_TRUE(nrf_test::writes(setup_spi_, 0x05, {0x02}));
-        EXPECT_TRUE(nrf_test::writes(setup_spi_, 0x06, {0x27}));
+        EXPECT_TRUE(module_test::nrf_writes(setup_spi, 0x10, {0x55, 0x0F, 0x71, 0x0C, 0x00}));
+        EXPECT_TRUE(module_test::nrf_writes(setup_spi, 0x03, {0x03}));
+        EXPECT_TRUE(module_test::nrf_writes(setup_spi, 0x05, {0x02}));
+        EXPECT_TRUE(module_test::nrf_writes(setup_spi, 0x06, {0x27}));
         cmds_(PROTO_CMD_DEINIT);
     }
 }

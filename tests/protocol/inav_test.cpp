@@ -5,12 +5,13 @@
 
 #include <climits>
 
+#include "engine/misc.h"
 #include "protocol/modules.h"
-#include "tests/protocol/nrf_module_fixture.h"
+#include "tests/protocol/module_fixture.h"
 
 namespace {
 
-using nrf_mod::AirPacket;
+using module_test::AirPacket;
 
 Bytes whiten(Bytes b)
 {
@@ -35,7 +36,7 @@ struct Ref {
 Ref reference(uint32_t fixed_id)
 {
     Ref r{};
-    uint32_t s = nrf_mod::fixed_id_state(fixed_id);
+    uint32_t s = module_test::id_state(fixed_id);
     for (unsigned k = 0; k < 4; k++) {
         r.addr[k] = static_cast<uint8_t>(s & 0xFF);
         rand32_r(&s, static_cast<uint8_t>(k));
@@ -101,7 +102,7 @@ bool writes_multi(const Frames &frames, uint8_t reg, const uint8_t *bytes)
     return false;
 }
 
-class InavTest : public nrf_mod::NrfModuleFixture {
+class InavTest : public module_test::NrfModuleFixture {
 protected:
     void SetUp() override
     {
@@ -149,7 +150,7 @@ TEST_F(InavTest, AddressOptionsChannelsAndBindPackets)
         static const uint8_t bind_addr[5] = {0x4B, 0x5C, 0x6D, 0x7E, 0x8F};
         EXPECT_TRUE(writes_multi(setup, 0x0A, bind_addr));
         EXPECT_TRUE(writes_multi(setup, 0x10, bind_addr));
-        EXPECT_TRUE(nrf_mod::writes(setup, 0x05, 76));
+        EXPECT_TRUE(module_test::nrf_writes_byte(setup, 0x05, 76));
         EXPECT_EQ(Model.proto_opts[1], static_cast<int16_t>(r.addr[0] | r.addr[1] << 8));
         EXPECT_EQ(Model.proto_opts[2], static_cast<int16_t>(r.addr[2] | r.addr[3] << 8));
         EXPECT_GE(Model.proto_opts[1], 0);
@@ -157,7 +158,7 @@ TEST_F(InavTest, AddressOptionsChannelsAndBindPackets)
         EXPECT_GT(PROTOCOL_Binding(), 0);
         EXPECT_EQ(step().delay, 1u);
         for (int k = 0; k < 4; k++) {
-            nrf_mod::Step s = step();
+            module_test::Step s = step();
             ASSERT_EQ(s.air.size(), 1u);
             EXPECT_EQ(s.air[0].channel, 76u);
             EXPECT_EQ(whiten(s.air[0].bytes), bind_packet(r));
@@ -240,7 +241,7 @@ TEST_F(InavTest, DataPacketsAtCentredAndExtremeSticks)
 TEST_F(InavTest, AcknowledgedBindPacketEndsBindingEarly)
 {
     Model.fixed_id = 4660;
-    nrf_mod::FakeNrf chip;
+    module_test::FakeNrf chip;
     start(INAV_Cmds, PROTO_CMD_INIT);
     step();
     EXPECT_EQ(step().air.size(), 1u);  // bind packet 1
@@ -272,7 +273,7 @@ int32_t clamp32(int64_t v)
 TEST_F(InavTest, TelemetryOfTheAcknowledgePayloads)
 {
     Model.fixed_id = 4660;
-    nrf_mod::FakeNrf chip;
+    module_test::FakeNrf chip;
     start(INAV_Cmds, PROTO_CMD_INIT);
     bind();
     struct GpsRow {
@@ -346,7 +347,7 @@ TEST_F(InavTest, TelemetryOfTheAcknowledgePayloads)
 TEST_F(InavTest, AcknowledgePayloadLengths)
 {
     Model.fixed_id = 4660;
-    nrf_mod::FakeNrf chip;
+    module_test::FakeNrf chip;
     start(INAV_Cmds, PROTO_CMD_INIT);
     bind();
     // A long 'S' payload first, then a short one: nothing of the long one
@@ -387,7 +388,7 @@ TEST_F(InavTest, AcknowledgePayloadLengths)
     chip.regs[0x07] = 0x1E;
     Frames spi;
     step(&spi);
-    EXPECT_TRUE(nrf_mod::writes(spi, 0x07, 0x10));
+    EXPECT_TRUE(module_test::nrf_writes_byte(spi, 0x07, 0x10));
     bool flushed = false;
     for (const Bytes &f : spi)
         flushed = flushed || (f.size() == 1 && f[0] == 0xE1);
@@ -397,7 +398,7 @@ TEST_F(InavTest, AcknowledgePayloadLengths)
 TEST_F(InavTest, LinkQuality)
 {
     Model.fixed_id = 4660;
-    nrf_mod::FakeNrf chip;
+    module_test::FakeNrf chip;
     start(INAV_Cmds, PROTO_CMD_INIT);
     bind();
     // Before the first packet is counted there is nothing to report.

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "engine/inputs.h"
-#include "gui/gui.h"
+#include "gui/gui_internal.h"
 #include "pages/pages.h"
+#include "protocol/chips/chip_select.h"
+#include "protocol/modules.h"
 #include "protocol/registry.h"
 #include "tests/protocol/protocol_fixture.h"
 

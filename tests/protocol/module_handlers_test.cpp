@@ -14,6 +14,7 @@
 #include <string>
 #include <type_traits>
 
+#include "protocol/modules.h"
 #include "protocol/registry.h"
 #include "tests/protocol/protocol_fixture.h"
 
@@ -150,24 +151,7 @@ void expect_matches_table(unsigned id, ProtoCmdsFn cmds)
     }
 }
 
-class ModuleHandlerTest : public ProtocolClockTest {
-protected:
-    void SetUp() override
-    {
-        ProtocolClockTest::SetUp();
-        for (unsigned i = 0; i < NUM_OUT_CHANNELS; i++) {
-            saved_channels_[i] = Channels[i];
-            Channels[i] = 0;
-        }
-    }
-    void TearDown() override
-    {
-        for (unsigned i = 0; i < NUM_OUT_CHANNELS; i++)
-            Channels[i] = saved_channels_[i];
-        ProtocolClockTest::TearDown();
-    }
-    int32_t saved_channels_[NUM_OUT_CHANNELS];
-};
+class ModuleHandlerTest : public ProtocolClockTest {};
 
 TEST_F(ModuleHandlerTest, EveryLinkedHandlerAnswersAsTheTable)
 {
@@ -411,6 +395,51 @@ TEST_F(ModuleHandlerTest, ScaleChannelMapsTheFullTravel)
     EXPECT_EQ(scale_channel(15, 0, 200), 200);
     EXPECT_EQ(scale_channel(16, 0, 200), 100);  // past the outputs: centre
     EXPECT_EQ(scale_channel(1000, 0, 200), 100);
+}
+
+// The scaling of the modules that send values beyond ±100 %: each row is one
+// module's scale and centre, worked by hand; quotients truncate towards zero
+// (-1 × 497 / 10000 is 0, not -1).
+TEST_F(ModuleHandlerTest, ScaleChannelWideKeepsEachModulesTruncation)
+{
+    const struct {
+        const char *module;
+        int32_t value, scale, center, scaled;
+    } cases[] = {
+        {"Flysky", 10000, 497, 1497, 1994},
+        {"Flysky", -10000, 497, 1497, 1000},
+        {"Flysky", -1, 497, 1497, 1497},
+        {"Flysky", 15000, 497, 1497, 2242},
+        {"AFHDS-2A", -30000, 500, 1500, 0},
+        {"AFHDS-2A", 19, 500, 1500, 1500},
+        {"AFHDS-2A", 20, 500, 1500, 1501},
+        {"Frsky one-way/two-way", -17, 600, 2250, 2249},
+        {"Frsky one-way/two-way", -16, 600, 2250, 2250},
+        {"Frsky one-way/two-way", 12500, 600, 2250, 3000},
+        {"Dove", 10000, 1600, 0, 1600},
+        {"Dove", -7, 1600, 0, -1},
+        {"Dove", -6, 1600, 0, 0},
+        {"DSM (1024 steps)", 10000, 341, 512, 853},
+        {"DSM (1024 steps)", -10000, 341, 512, 171},
+        {"DSM (1024 steps)", -29, 341, 512, 512},
+        {"Hubsan", -10000, 128, 128, 0},
+        {"Hubsan", 79, 128, 128, 129},
+        {"Hubsan", -79, 128, 128, 127},
+        {"J6Pro", 15000, 512, 512, 1280},
+        {"J6Pro", -19, 512, 512, 512},
+        {"Joysway", -10001, 102, 0, -102},
+        {"Joysway", 98, 102, 0, 0},
+        {"WK2x01", 32767, 2048, 0, 6710},
+        {"WK2x01", -4, 2048, 0, 0},
+        {"WK2x01", -5, 2048, 0, -1},
+        {"a product past 32 bits", 2000000000, 100, 0, 20000000},
+    };
+    for (const auto &c : cases) {
+        Channels[3] = c.value;
+        EXPECT_EQ(PROTOCOL_ScaleChannelWide(3, c.scale, c.center), c.scaled)
+            << c.module << ": " << c.value << " x " << c.scale << " + " << c.center;
+    }
+    EXPECT_EQ(PROTOCOL_ScaleChannelWide(NUM_OUT_CHANNELS, 600, 2250), 2250);  // past the outputs: 0
 }
 
 TEST_F(ModuleHandlerTest, ChannelsToSendClampsACopyOfTheModelsCount)

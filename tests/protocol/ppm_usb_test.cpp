@@ -15,17 +15,7 @@ protected:
     void SetUp() override
     {
         ProtocolClockTest::SetUp();
-        for (unsigned i = 0; i < NUM_OUT_CHANNELS; i++) {
-            saved_channels_[i] = Channels[i];
-            Channels[i] = 0;
-        }
         SIM_ClearRadioCapture();
-    }
-    void TearDown() override
-    {
-        for (unsigned i = 0; i < NUM_OUT_CHANNELS; i++)
-            Channels[i] = saved_channels_[i];
-        ProtocolClockTest::TearDown();
     }
 
     static void start(unsigned id, uint8_t num_channels)
@@ -43,8 +33,6 @@ protected:
                 out.push_back(std::move(e));
         return out;
     }
-
-    int32_t saved_channels_[NUM_OUT_CHANNELS];
 };
 
 // ---- PPM ----

@@ -1,6 +1,7 @@
-// The protocol framework on the virtual clock: a zeroed model, every radio
-// module fitted (no multi-module switch), mode 1 sticks centred, and the
-// records the framework touches restored afterwards.
+// The protocol framework on the virtual clock: a zeroed model and output
+// channels, every radio module fitted (no multi-module switch), mode 1
+// sticks centred, and the records the framework touches restored
+// afterwards.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -26,6 +27,10 @@ protected:
         saved_gui_ = gui;
         for (unsigned i = 0; i < NUM_RAW; i++)
             saved_raw_[i] = raw[i];
+        for (unsigned i = 0; i < NUM_OUT_CHANNELS; i++) {
+            saved_channels_[i] = Channels[i];
+            Channels[i] = 0;
+        }
         start_clock(START_MS);
         memset(&Model, 0, sizeof(Model));
         for (mcu_pin &p : Transmitter.module_enable)
@@ -53,6 +58,8 @@ protected:
         gui = saved_gui_;
         for (unsigned i = 0; i < NUM_RAW; i++)
             raw[i] = saved_raw_[i];
+        for (unsigned i = 0; i < NUM_OUT_CHANNELS; i++)
+            Channels[i] = saved_channels_[i];
         PROTOCOL_Load();
     }
 
@@ -78,4 +85,5 @@ protected:
     SavedRecords saved_;
     EmuState saved_gui_;
     int32_t saved_raw_[NUM_RAW];
+    int32_t saved_channels_[NUM_OUT_CHANNELS];
 };

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/protocol/nrf_harness.h"
+#include "tests/protocol/module_fixture.h"
 
 namespace {
 
-using nrf_test::AirPacket;
-using nrf_test::Bytes;
+using module_test::AirPacket;
 
 const Bytes FIRST_PAYLOAD = {0xF9, 0x96, 0x82, 0x1B, 0x20, 0x08, 0x08, 0xF2, 0x7D, 0xEF, 0xFF, 0, 0, 0, 0};
 const Bytes STD_BIND_CHANS = {0x4B, 0x30, 0x40, 0x20};
@@ -45,7 +44,7 @@ Bytes ref_channels(uint8_t a0)
 
 Bytes ref_address(uint32_t fixed_id)
 {
-    uint32_t s = nrf_test::id_state(fixed_id);
+    uint32_t s = module_test::id_state(fixed_id);
     Bytes a(5);
     a[4] = 0xA2;
     for (unsigned k = 0; k < 4; k++) {
@@ -151,7 +150,7 @@ unsigned channel_of(const Bytes &list, unsigned packet)
     return list[(packet / 2) % list.size()];
 }
 
-class SymaxTest : public nrf_test::NrfFixture {
+class SymaxTest : public module_test::NrfFixture {
 protected:
     void SetUp() override
     {
@@ -166,7 +165,7 @@ protected:
     {
         EXPECT_EQ(start(SYMAX_Cmds), 500u);
         EXPECT_GT(PROTOCOL_Binding(), 0);
-        nrf_test::Step s = step();
+        module_test::Step s = step();
         EXPECT_EQ(s.delay, 1u);
         ASSERT_EQ(s.air.size(), 1u);
         EXPECT_EQ(s.air[0].channel, 8u);
@@ -190,7 +189,7 @@ protected:
     {
         for (unsigned i = 0; i < count; i++) {
             SCOPED_TRACE(i);
-            nrf_test::Step s = step();
+            module_test::Step s = step();
             EXPECT_EQ(s.delay, 4000u);
             ASSERT_EQ(s.air.size(), 1u);
             EXPECT_EQ(s.air[0].channel, channel_of(chans, i));
@@ -215,8 +214,8 @@ TEST_F(SymaxTest, StandardFormatBindsThenSendsDataOnTheDerivedAddressAndChannels
         Model.fixed_id = fixed_id;
         const Bytes addr = ref_address(fixed_id);
         expect_bind(std_bind(addr), STD_BIND_CHANS);
-        EXPECT_TRUE(nrf_test::writes(setup_spi_, 0x10, STD_BIND_ADDRESS));
-        EXPECT_TRUE(nrf_test::writes(last_switch_spi_, 0x10, addr));
+        EXPECT_TRUE(module_test::nrf_writes(setup_spi, 0x10, STD_BIND_ADDRESS));
+        EXPECT_TRUE(module_test::nrf_writes(last_switch_spi_, 0x10, addr));
         expect_data(ref_channels(addr[0]), std_data(centred), 10);
         cmds_(PROTO_CMD_DEINIT);
     }
@@ -230,7 +229,7 @@ TEST_F(SymaxTest, X5cFormatBindsThenSendsDataOnTheFixedLists)
         SCOPED_TRACE(fixed_id);
         Model.fixed_id = fixed_id;
         expect_bind(x5c_bind(), X5C_BIND_CHANS);
-        EXPECT_TRUE(nrf_test::writes(setup_spi_, 0x10, X5C_ADDRESS));
+        EXPECT_TRUE(module_test::nrf_writes(setup_spi, 0x10, X5C_ADDRESS));
         for (const Bytes &f : last_switch_spi_)
             EXPECT_NE(f[0], 0x30) << "the X5C address stays";
         expect_data(X5C_DATA_CHANS, x5c_data(centred), 32);
@@ -242,11 +241,11 @@ TEST_F(SymaxTest, BitRateAndPacketSizeFollowTheFormat)
 {
     // rf_setup starts at 0x0F; 250 kbit/s sets bit 5 and clears bit 3.
     start(SYMAX_Cmds);
-    EXPECT_TRUE(nrf_test::writes(setup_spi_, 0x06, {0x27}));
+    EXPECT_TRUE(module_test::nrf_writes(setup_spi, 0x06, {0x27}));
     use_x5c(true);
     start(SYMAX_Cmds);
-    EXPECT_TRUE(nrf_test::writes(setup_spi_, 0x06, {0x07}));
-    EXPECT_FALSE(nrf_test::writes(setup_spi_, 0x06, {0x27}));
+    EXPECT_TRUE(module_test::nrf_writes(setup_spi, 0x06, {0x07}));
+    EXPECT_FALSE(module_test::nrf_writes(setup_spi, 0x06, {0x27}));
 }
 
 TEST_F(SymaxTest, DataChannelsOfEveryAddressClass)
@@ -356,11 +355,11 @@ TEST_F(SymaxTest, PowerChangeReachesTheChipAfterTheNextPacket)
     start(SYMAX_Cmds);
     run_packets(7);
     Model.tx_power = 1;
-    nrf_test::Step s = step();
+    module_test::Step s = step();
     // 250 kbit/s rf_setup 0x27 with the amplifier field 0.
-    EXPECT_TRUE(nrf_test::writes(s.spi, 0x06, {0x21}));
+    EXPECT_TRUE(module_test::nrf_writes(s.spi, 0x06, {0x21}));
     s = step();
-    EXPECT_FALSE(nrf_test::writes(s.spi, 0x06, {0x21}));
+    EXPECT_FALSE(module_test::nrf_writes(s.spi, 0x06, {0x21}));
 }
 
 TEST_F(SymaxTest, CommandAnswers)

@@ -3,12 +3,13 @@
 // and the wait for a packet the chip does not report as sent.
 #include <gtest/gtest.h>
 
+#include "engine/misc.h"
 #include "protocol/modules.h"
-#include "tests/protocol/nrf_module_fixture.h"
+#include "tests/protocol/module_fixture.h"
 
 namespace {
 
-using nrf_mod::AirPacket;
+using module_test::AirPacket;
 
 constexpr uint8_t HOP_TABLE[4][16] = {
     {0x27, 0x1B, 0x39, 0x28, 0x24, 0x22, 0x2E, 0x36, 0x19, 0x21, 0x29, 0x14, 0x1E, 0x12, 0x2D, 0x18},
@@ -24,7 +25,7 @@ struct Ref {
 
 Ref reference(uint32_t fixed_id)
 {
-    const uint32_t s = nrf_mod::fixed_id_state(fixed_id);
+    const uint32_t s = module_test::id_state(fixed_id);
     Ref r{};
     r.id[0] = static_cast<uint8_t>(s >> 16);
     r.id[1] = static_cast<uint8_t>(s >> 8);
@@ -102,7 +103,7 @@ Bytes data_packet(const Ref &r, bool jxd, unsigned n, bool led)
     return p;
 }
 
-class V202Test : public nrf_mod::NrfModuleFixture {
+class V202Test : public module_test::NrfModuleFixture {
 protected:
     void SetUp() override
     {
@@ -118,14 +119,14 @@ TEST_F(V202Test, BindPacketsOnTheHoppingListThenData)
         SCOPED_TRACE(id);
         Model.fixed_id = id;
         const Ref r = reference(id);
-        nrf_mod::FakeNrf chip;
+        module_test::FakeNrf chip;
         EXPECT_EQ(start(V202_Cmds, PROTO_CMD_BIND), 50000u);
         EXPECT_GT(PROTOCOL_Binding(), 0);
         EXPECT_EQ(step().delay, 150u);
         chip.regs[0x07] = 0x2E;  // every packet reported sent
         for (unsigned k = 0; k < 5; k++) {
             SCOPED_TRACE(k);
-            nrf_mod::Step s = step();
+            module_test::Step s = step();
             EXPECT_EQ(s.delay, 4000u);
             ASSERT_EQ(s.air.size(), 1u);
             EXPECT_EQ(s.air[0].channel, r.hops[k / 2]);
@@ -135,7 +136,7 @@ TEST_F(V202Test, BindPacketsOnTheHoppingListThenData)
         Channels[4] = -10000;  // LED steady on
         for (unsigned k = 5; k < 40; k++) {
             SCOPED_TRACE(k);
-            nrf_mod::Step s = step();
+            module_test::Step s = step();
             EXPECT_EQ(s.delay, 4000u);
             ASSERT_EQ(s.air.size(), 1u);
             EXPECT_EQ(s.air[0].channel, r.hops[(k % 32) / 2]);
@@ -162,7 +163,7 @@ TEST_F(V202Test, DataPacketsAtCentredAndExtremeSticks)
                 Model.num_channels = static_cast<uint8_t>(n);
                 Model.proto_opts[0] = jxd;
                 const Ref r = reference(id);
-                nrf_mod::FakeNrf chip;
+                module_test::FakeNrf chip;
                 start(V202_Cmds, PROTO_CMD_INIT);
                 EXPECT_EQ(PROTOCOL_Binding(), 0);
                 step();
@@ -210,7 +211,7 @@ TEST_F(V202Test, LedFollowsChannelFive)
         SCOPED_TRACE(c.ch5);
         Model.fixed_id = 4660;
         Channels[4] = c.ch5;
-        nrf_mod::FakeNrf chip;
+        module_test::FakeNrf chip;
         start(V202_Cmds, PROTO_CMD_INIT);
         step();
         chip.regs[0x07] = 0x2E;
@@ -241,7 +242,7 @@ TEST_F(V202Test, PacketNotReportedSentWaitsOnePoll)
     // The desktop's echo chip reads 0xFF: neither sent nor cleanly timed out.
     for (uint8_t status : {0xFF, 0x1E, 0x0E}) {
         SCOPED_TRACE(status);
-        nrf_mod::FakeNrf chip;
+        module_test::FakeNrf chip;
         start(V202_Cmds, PROTO_CMD_INIT);
         EXPECT_EQ(step().delay, 150u);
         chip.regs[0x07] = status;
@@ -266,7 +267,7 @@ TEST_F(V202Test, ReBindOptionBitRateAndHopCorrection)
             Frames setup;
             start(V202_Cmds, PROTO_CMD_INIT, &setup);
             EXPECT_EQ(PROTOCOL_Binding() != 0, rebind == 1);
-            EXPECT_TRUE(nrf_mod::writes(setup, 0x06, slow ? 0x27 : 0x07));
+            EXPECT_TRUE(module_test::nrf_writes_byte(setup, 0x06, slow ? 0x27 : 0x07));
             step();
             std::vector<AirPacket> air = run_packets(1);
             ASSERT_EQ(air.size(), 1u);
@@ -301,7 +302,7 @@ TEST_F(V202Test, PowerChangeWaitsForTheEndOfTheHopCycle)
 {
     Model.fixed_id = 4660;
     Model.tx_power = 7;
-    nrf_mod::FakeNrf chip;
+    module_test::FakeNrf chip;
     start(V202_Cmds, PROTO_CMD_INIT);
     step();
     chip.regs[0x07] = 0x2E;

@@ -2,19 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/protocol/nrf_harness.h"
+#include "tests/protocol/module_fixture.h"
 
 namespace {
 
-using nrf_test::AirPacket;
-using nrf_test::Bytes;
+using module_test::AirPacket;
 
 enum { YD717, SKY_WLKR, XINXUN, NI_HUI, SYMAX4 };
 constexpr unsigned DATA_CHANNEL = 0x3C;
 
 Bytes ref_address(uint32_t fixed_id)
 {
-    const uint32_t s = nrf_test::id_state(fixed_id);
+    const uint32_t s = module_test::id_state(fixed_id);
     return {static_cast<uint8_t>(s >> 24), static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 8),
             static_cast<uint8_t>(s), 0xC1};
 }
@@ -100,7 +99,7 @@ struct StatusChip {
     }
 };
 
-class Yd717Test : public nrf_test::NrfFixture {
+class Yd717Test : public module_test::NrfFixture {
 protected:
     void SetUp() override
     {
@@ -114,9 +113,9 @@ protected:
     }
     static bool addresses(const std::vector<Bytes> &spi, const Bytes &addr)
     {
-        return nrf_test::writes(spi, 0x0A, addr) && nrf_test::writes(spi, 0x10, addr);
+        return module_test::nrf_writes(spi, 0x0A, addr) && module_test::nrf_writes(spi, 0x10, addr);
     }
-    static void expect_packet(const nrf_test::Step &s, const Bytes &bytes)
+    static void expect_packet(const module_test::Step &s, const Bytes &bytes)
     {
         EXPECT_EQ(s.delay, 1000u);
         ASSERT_EQ(s.air.size(), 1u);
@@ -127,7 +126,7 @@ protected:
     // from the module's own.
     void expect_bind_round(const Bytes &addr, int format, const Bytes &data)
     {
-        nrf_test::Step s = step();
+        module_test::Step s = step();
         EXPECT_TRUE(addresses(s.spi, bind_address(format)));
         expect_packet(s, bind_packet(addr, format));
         for (unsigned i = 0; i < 5; i++) {
@@ -142,7 +141,7 @@ protected:
     }
     void expect_bound_step()
     {
-        nrf_test::Step s = step();
+        module_test::Step s = step();
         EXPECT_EQ(s.delay, 1000u);
         EXPECT_TRUE(s.air.empty());
         EXPECT_EQ(PROTOCOL_Binding(), 0);
@@ -160,8 +159,8 @@ TEST_F(Yd717Test, WithoutAcknowledgementEveryFormatBindsFirst)
             const Bytes addr = ref_address(fixed_id);
             EXPECT_EQ(start(YD717_Cmds), 500u);
             EXPECT_EQ(PROTOCOL_Binding(), -1);
-            EXPECT_TRUE(addresses(setup_spi_, addr));
-            EXPECT_TRUE(nrf_test::writes(setup_spi_, 0x01, {0x00}));
+            EXPECT_TRUE(addresses(setup_spi, addr));
+            EXPECT_TRUE(module_test::nrf_writes(setup_spi, 0x01, {0x00}));
             expect_bind_round(addr, format, data_packet(centred, format));
             expect_bound_step();
             for (unsigned i = 0; i < 3; i++)
@@ -180,8 +179,8 @@ TEST_F(Yd717Test, AcknowledgedDataSkipsBinding)
         options(SKY_WLKR, false);
         Model.fixed_id = fixed_id;
         start(YD717_Cmds);
-        EXPECT_TRUE(nrf_test::writes(setup_spi_, 0x01, {0x3F}));
-        nrf_test::Step s = step();
+        EXPECT_TRUE(module_test::nrf_writes(setup_spi, 0x01, {0x3F}));
+        module_test::Step s = step();
         EXPECT_TRUE(s.spi.size() > 0 && !addresses(s.spi, bind_address(SKY_WLKR)));
         expect_packet(s, data_packet(centred, SKY_WLKR));
         expect_bound_step();

@@ -1,3 +1,4 @@
+#include "protocol/chips/chip_select.h"
 #include "protocol/chips/cyrf6936.h"
 #include "protocol/protocol.h"
 
