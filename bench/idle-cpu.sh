@@ -1,36 +1,59 @@
 #!/usr/bin/env bash
-# Idle CPU of the real emulator under Xvfb, with the main page of the shipped
-# default model on screen and nothing pressed, measured side by side with the
-# machine's floor (bench/idle_floor.cpp: a bare process woken 200 times a
-# second by a timer signal) over SECONDS (default 20). Prints both and the
-# ratio. FLOOR defaults to bench/idle-floor beside the emulator.
+# Idle CPU of the real emulator under Xvfb with a model current and nothing
+# pressed, side by side with the machine's floor (bench/idle_floor.cpp: a
+# bare process woken 200 times a second by a timer signal):
+#
+#   idle-cpu.sh EMU [MODEL] [SECONDS] [RUNS] [FLOOR]
+#
+# MODEL is a file of the shipped models/ made current (default: the shipped
+# set-up as it is). Each run starts the emulator and the floor, waits 6 s
+# (past the welcome page: the main page is on screen), then measures both
+# over the next SECONDS (default 20); RUNS runs (default 1) give min /
+# median / max of the ratio. FLOOR defaults to bench/idle-floor beside the
+# emulator.
 set -euo pipefail
-emu="$(realpath "$1")"; seconds="${2:-20}"
-floor="$(realpath "${3:-$(dirname "$emu")/bench/idle-floor}")"
+emu="$(realpath "$1")"
+model="${2:-}"
+seconds="${3:-20}"
+runs="${4:-1}"
+floor="$(realpath "${5:-$(dirname "$emu")/bench/idle-floor}")"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d)"
 emu_pid=""; floor_pid=""
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 display=":$(cat "$work/display")"
 trap 'kill $emu_pid $floor_pid $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-sleep 1
-cp -r "$here/share/filesystem" "$work/"
-(cd "$work" && DISPLAY="$display" exec "$emu" >/dev/null 2>&1) &
-emu_pid=$!
-"$floor" &
-floor_pid=$!
-# Past the welcome page: the main page is on screen.
-sleep 6
+settle=6
 # Nanoseconds on a processor, all threads (schedstat is finer than the
 # clock ticks of /proc/PID/stat).
 cpu() { cat /proc/"$1"/task/*/schedstat | awk '{ t += $1 } END { printf "%d", t }'; }
-e0=$(cpu "$emu_pid"); f0=$(cpu "$floor_pid")
-sleep "$seconds"
-e1=$(cpu "$emu_pid"); f1=$(cpu "$floor_pid")
-awk -v e=$((e1 - e0)) -v f=$((f1 - f0)) -v s="$seconds" 'BEGIN {
-  printf "idle CPU of tavrolin-emu (main page): %.3f %% of a core over %d s\n", 100 * e / 1e9 / s, s
-  printf "idle CPU of the floor (200 timer wake-ups/s): %.3f %% of a core\n", 100 * f / 1e9 / s
-  if (f > 0) printf "ratio: %.2f\n", e / f; else print "ratio: floor too small to measure"
-}'
+for run in $(seq "$runs"); do
+  rm -rf "$work/filesystem"
+  cp -r "$here/share/filesystem" "$work/"
+  if [ -n "$model" ]; then
+    cp "$here/share/filesystem/koraxt5-QS/models/$model" "$work/filesystem/koraxt5-QS/models/model1.ini"
+    echo "current_model=1" >"$work/filesystem/koraxt5-QS/tx.ini"
+  fi
+  (cd "$work" && DISPLAY="$display" exec "$emu" >/dev/null 2>&1) &
+  emu_pid=$!
+  "$floor" &
+  floor_pid=$!
+  sleep "$settle"
+  e0=$(cpu "$emu_pid"); f0=$(cpu "$floor_pid")
+  sleep "$seconds"
+  e1=$(cpu "$emu_pid"); f1=$(cpu "$floor_pid")
+  kill "$emu_pid" "$floor_pid" 2>/dev/null || true
+  wait "$emu_pid" "$floor_pid" 2>/dev/null || true
+  emu_pid=""; floor_pid=""
+  echo "$((e1 - e0)) $((f1 - f0))" >>"$work/runs"
+done
+sort -n -k3 <(awk '{ printf "%d %d %.4f\n", $1, $2, ($2 > 0 ? $1 / $2 : 0) }' "$work/runs") >"$work/sorted"
+awk -v s="$seconds" -v settle="$settle" -v m="${model:-as shipped}" '{ r[NR] = $3; e[NR] = $1; f[NR] = $2 }
+END {
+  mid = int((NR + 1) / 2)
+  printf "idle CPU of tavrolin-emu, model %s, main page, %d s to %d s after start, %d run(s)\n", m, settle, settle + s, NR
+  printf "  emulator %.3f %%, floor (200 wake-ups/s) %.3f %% of a core (median run)\n", 100 * e[mid] / 1e9 / s, 100 * f[mid] / 1e9 / s
+  printf "  ratio: %.2f / %.2f / %.2f (min / median / max)\n", r[1], r[mid], r[NR]
+}' "$work/sorted"

@@ -26,42 +26,43 @@ namespace {
 using PageInitFn = void (*)(int8_t argument);
 using PageEventFn = void (*)();
 
+// A page's routines; its name, as model files store quick pages, is the
+// model file's (CONFIG_GetPageName).
 struct PageEntry {
     PageInitFn init;
     PageEventFn event;  // none: nothing every 100 ms
     PageEventFn exit;   // none: nothing on leaving
-    const char *name;
 };
 
 constexpr PageEntry pages[PAGE_COUNT] = {
-    {PAGE_MainInit, PAGE_MainEvent, PAGE_MainExit, "Main page"},
-    {PAGE_MenuInit, nullptr, PAGE_MenuExit, ""},
-    {PAGE_ReverseInit, nullptr, nullptr, "Reverse"},
-    {PAGE_DrExpInit, PAGE_DrExpCurvesEvent, nullptr, "D/R & Exp"},
-    {PAGE_SubtrimInit, nullptr, nullptr, "Subtrim"},
-    {PAGE_TravelAdjInit, nullptr, PAGE_TravelAdjExit, "Travel adjust"},
-    {PAGE_ThroCurvesInit, PAGE_CurvesEvent, nullptr, "Throttle curves"},
-    {PAGE_PitCurvesInit, PAGE_CurvesEvent, nullptr, "Pitch curves"},
-    {PAGE_ThroHoldInit, nullptr, nullptr, "Throttle hold"},
-    {PAGE_GyroSenseInit, nullptr, nullptr, "Gyro sense"},
-    {PAGE_SwashInit, nullptr, nullptr, "Swash"},
-    {PAGE_FailSafeInit, nullptr, nullptr, "Fail-safe"},
-    {PAGE_SwitchAssignInit, nullptr, nullptr, "Switch assignment"},
-    {PAGE_MixerInit, PAGE_MixerEvent, PAGE_MixerExit, "Mixer"},
-    {PAGE_ModelInit, PAGE_ModelEvent, PAGE_ModelExit, "Model setup"},
-    {PAGE_TimerInit, PAGE_TimerEvent, PAGE_TimerExit, "Timers"},
-    {PAGE_TelemconfigInit, PAGE_TelemconfigEvent, PAGE_TelemconfigExit, "Telemetry config"},
-    {PAGE_VideoSetupInit, nullptr, nullptr, "Video setup"},
-    {PAGE_TrimInit, PAGE_TrimEvent, PAGE_TrimExit, "Trims"},
-    {PAGE_MainLayoutInit, PAGE_MainLayoutEvent, PAGE_MainLayoutExit, "Main page config"},
-    {PAGE_TxConfigureInit, PAGE_TxConfigureEvent, PAGE_TxConfigureExit, "Transmitter config"},
-    {PAGE_TelemtestInit, PAGE_TelemtestEvent, nullptr, "Telemetry monitor"},
-    {PAGE_ChantestInit, PAGE_ChantestEvent, PAGE_ChantestExit, "Channel monitor"},
-    {PAGE_RangeInit, nullptr, PAGE_RangeExit, "Range Test"},
-    {PAGE_AboutInit, nullptr, nullptr, "About Tavrolin"},
-    {PAGE_USBInit, PAGE_USBEvent, PAGE_USBExit, "USB"},
-    {PAGE_ExternalOSDInit, nullptr, nullptr, "External OSD"},
-    {PAGE_SplashInit, PAGE_SplashEvent, PAGE_SplashExit, "Welcome"},
+    {PAGE_MainInit, PAGE_MainEvent, PAGE_MainExit},
+    {PAGE_MenuInit, nullptr, PAGE_MenuExit},
+    {PAGE_ReverseInit, nullptr, nullptr},
+    {PAGE_DrExpInit, PAGE_DrExpCurvesEvent, nullptr},
+    {PAGE_SubtrimInit, nullptr, nullptr},
+    {PAGE_TravelAdjInit, nullptr, PAGE_TravelAdjExit},
+    {PAGE_ThroCurvesInit, PAGE_CurvesEvent, nullptr},
+    {PAGE_PitCurvesInit, PAGE_CurvesEvent, nullptr},
+    {PAGE_ThroHoldInit, nullptr, nullptr},
+    {PAGE_GyroSenseInit, nullptr, nullptr},
+    {PAGE_SwashInit, nullptr, nullptr},
+    {PAGE_FailSafeInit, nullptr, nullptr},
+    {PAGE_SwitchAssignInit, nullptr, nullptr},
+    {PAGE_MixerInit, PAGE_MixerEvent, PAGE_MixerExit},
+    {PAGE_ModelInit, PAGE_ModelEvent, PAGE_ModelExit},
+    {PAGE_TimerInit, PAGE_TimerEvent, PAGE_TimerExit},
+    {PAGE_TelemconfigInit, PAGE_TelemconfigEvent, PAGE_TelemconfigExit},
+    {PAGE_VideoSetupInit, nullptr, nullptr},
+    {PAGE_TrimInit, PAGE_TrimEvent, PAGE_TrimExit},
+    {PAGE_MainLayoutInit, PAGE_MainLayoutEvent, PAGE_MainLayoutExit},
+    {PAGE_TxConfigureInit, PAGE_TxConfigureEvent, PAGE_TxConfigureExit},
+    {PAGE_TelemtestInit, PAGE_TelemtestEvent, nullptr},
+    {PAGE_ChantestInit, PAGE_ChantestEvent, PAGE_ChantestExit},
+    {PAGE_RangeInit, nullptr, PAGE_RangeExit},
+    {PAGE_AboutInit, nullptr, nullptr},
+    {PAGE_USBInit, PAGE_USBEvent, PAGE_USBExit},
+    {PAGE_ExternalOSDInit, nullptr, nullptr},
+    {PAGE_SplashInit, PAGE_SplashEvent, PAGE_SplashExit},
 };
 static_assert(std::size(pages) == PAGE_COUNT);
 constexpr uint32_t NAVIGATION_KEYS = BUTTON_Mask(BUT_LEFT) | BUTTON_Mask(BUT_RIGHT) | BUTTON_Mask(BUT_DOWN) |

@@ -54,7 +54,7 @@ void rearm()
     uint32_t due = now + static_cast<uint32_t>(wait < 1 ? 1 : wait);
     if (!first_expiry_passed && !CLOCK_IsDue(due, first_expiry))
         due = first_expiry;
-    HOST_ArmInterrupt(due);
+    HOST_ArmInterrupt(due, is_enabled(MEDIUM_PRIORITY) ? msec_cbtime[MEDIUM_PRIORITY] : due);
 }
 
 }  // namespace

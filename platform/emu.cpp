@@ -56,6 +56,23 @@ unsigned row_on_image()
     return static_cast<unsigned>(gui.xend - gui.x + 1);
 }
 
+// The part of the image drawn since the window last showed it (inclusive
+// bounds; empty when x0 > x1), so that only that part is sent again.
+struct Area {
+    unsigned x0 = LCD_WIDTH, y0 = LCD_HEIGHT, x1 = 0, y1 = 0;
+};
+Area changed_area;
+
+void mark_changed(unsigned x0, unsigned y0, unsigned x1, unsigned y1)
+{
+    x1 = std::min<unsigned>(x1, LCD_WIDTH - 1);
+    y1 = std::min<unsigned>(y1, LCD_HEIGHT - 1);
+    if (x0 > x1 || y0 > y1)
+        return;
+    Area &a = changed_area;
+    a = {std::min(a.x0, x0), std::min(a.y0, y0), std::max(a.x1, x1), std::max(a.y1, y1)};
+}
+
 // The cursor moved on by `n` pixels of its row (n up to the row's end).
 void advance_in_row(unsigned n)
 {
@@ -437,6 +454,7 @@ void LCD_Init()
 
 void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, int direction)
 {
+    mark_changed(x0, y0, x1, y1);
     gui.xstart = static_cast<uint16_t>(x0);
     gui.xend = static_cast<uint16_t>(x1);
     gui.ystart = static_cast<uint16_t>(y0);
@@ -502,6 +520,7 @@ void LCD_DrawBits(uint32_t bits, unsigned count, uint16_t colour)
 
 void LCD_DrawPixelXY(unsigned x, unsigned y, uint16_t colour)
 {
+    mark_changed(x, y, x, y);
     gui.xstart = static_cast<uint16_t>(x);
     gui.x = static_cast<uint16_t>(x);
     gui.y = static_cast<uint16_t>(y);
@@ -511,6 +530,19 @@ void LCD_DrawPixelXY(unsigned x, unsigned y, uint16_t colour)
 void LCD_DrawStop()
 {
     changed = 1;
+}
+
+bool EMU_TakeChangedArea(int *x, int *y, int *w, int *h)
+{
+    Area a = changed_area;
+    changed_area = Area{};
+    if (a.x0 > a.x1 || a.y0 > a.y1)
+        return false;
+    *x = static_cast<int>(a.x0);
+    *y = static_cast<int>(a.y0);
+    *w = static_cast<int>(a.x1 - a.x0 + 1);
+    *h = static_cast<int>(a.y1 - a.y0 + 1);
+    return true;
 }
 
 // Window events are dispatched here, once per refresh (through the

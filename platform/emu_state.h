@@ -38,6 +38,9 @@ extern EmuState gui;
 extern int32_t calibration[4];  // x scale, y scale, x offset, y offset
 // Set by LCD_DrawStop: a drawing pass ended and the image must be shown.
 extern uint8_t changed;
+// The bounds of what was drawn into the image since the last call, which
+// forgets them; false when nothing was.
+bool EMU_TakeChangedArea(int *x, int *y, int *w, int *h);
 
 // Key codes for keys that are not printable characters (X keysym values).
 enum EmuKey : int {

@@ -17,8 +17,10 @@ int64_t HOST_UnixSeconds();
 // Returns false on failure.
 bool HOST_StartInterrupt(void (*isr)(), uint32_t first_due_ms);
 // Asks for the next run of the interrupt at the millisecond count `due_ms`
-// (at once when it has passed). Called with the interrupt masked or from it.
-void HOST_ArmInterrupt(uint32_t due_ms);
+// (at once when it has passed). `tick_ms` is the next deadline of the
+// steady 5 ms tick (`due_ms` when it does not run), on which a backend may
+// keep a repeating timer. Called with the interrupt masked or from it.
+void HOST_ArmInterrupt(uint32_t due_ms, uint32_t tick_ms);
 void HOST_StopInterrupt();
 // Keep the interrupt from running between the two calls (nestable).
 void HOST_MaskInterrupt();

@@ -9,6 +9,7 @@
 #include "engine/mixer.h"
 #include "platform/clock.h"
 #include "platform/host.h"
+#include "platform/stubs.h"
 #include "protocol/chips/cyrf6936.h"
 #include "protocol/modules.h"
 #include "protocol/protocol.h"
@@ -426,7 +427,8 @@ void receive_telemetry()
         received = true;
     }
     CYRF_SetTxRxMode(TX_EN);
-    if (!received)
+    // Without a receiver on the air, make up what it would have sent.
+    if (!received && !SPI_ProtoReceiverAnswers())
         fabricate_telemetry();
 }
 

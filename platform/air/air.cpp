@@ -92,7 +92,7 @@ void AIR_Transmitted(int module, unsigned channel, const uint8_t *payload, unsig
             receiver.ops->missed();
         return;
     }
-    AirLink link{module, channel, 0, nullptr, 0};
+    AirLink link{module, channel, 0, nullptr, nullptr, 0};
     if (const AirChipOps *ops = chip_ops(module); ops && ops->link)
         ops->link(&link);
     if (receiver.ops->heard(link, payload, len, AIR_Now()))

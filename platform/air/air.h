@@ -99,9 +99,10 @@ AirReceiverStats AIR_GetReceiverStats();
 struct AirLink {
     int module;
     unsigned channel;
-    uint16_t crc_seed;   // CYRF6936
-    const uint8_t *sop;  // CYRF6936: the start-of-packet code (8 bytes)
-    uint8_t address;     // CC2500: the byte its address filter takes
+    uint16_t crc_seed;      // CYRF6936
+    const uint8_t *sop;     // CYRF6936: the start-of-packet code (8 bytes)
+    const uint8_t *mfg_id;  // CYRF6936: the chip's manufacturer id (6 bytes)
+    uint8_t address;        // CC2500: the byte its address filter takes
 };
 
 struct AirReceiverOps {

@@ -16,7 +16,8 @@ const AirChipOps *const AIR_CHIP_MODELS[MODULE_NONE] = {
 static_assert(MODULE_CYRF6936 == 0 && MODULE_MULTIMOD == 4 && MODULE_NONE == 5);
 
 namespace {
-const AirReceiverOps *const receivers[] = {&AIR_DSM_RECEIVER, &AIR_FRSKY2WAY_RECEIVER, &AIR_FRSKYX_RECEIVER};
+const AirReceiverOps *const receivers[] = {&AIR_DOVE_RECEIVER, &AIR_DSM_RECEIVER, &AIR_J6PRO_RECEIVER,
+                                           &AIR_FRSKY2WAY_RECEIVER, &AIR_FRSKYX_RECEIVER};
 }  // namespace
 
 const AirReceiverOps *AIR_FindReceiver(unsigned protocol)

@@ -18,6 +18,7 @@ enum : uint8_t {
     REG_RX_CTRL = 0x05,
     REG_RX_IRQ_STATUS = 0x07,
     REG_RX_COUNT = 0x09,
+    REG_RX_LENGTH = 0x0A,
     REG_XACT_CFG = 0x0F,
     REG_CRC_SEED_LSB = 0x15,
     REG_CRC_SEED_MSB = 0x16,
@@ -25,13 +26,17 @@ enum : uint8_t {
     REG_RX_BUFFER = 0x21,
     REG_SOP_CODE = 0x22,
     REG_DATA_CODE = 0x23,
+    REG_MFG_ID = 0x25,
     NUM_REGS = 0x40,
 };
 constexpr uint8_t TX_GO = 0x80;
 constexpr uint8_t RX_GO = 0x80;
 constexpr uint8_t TX_DONE = 0x02;  // TX_IRQ_STATUS: complete, no error
 constexpr uint8_t RX_DONE = 0x02;  // RX_IRQ_STATUS: complete, no error
+constexpr uint8_t RX_BUFFER_1 = 0x08, RX_BUFFER_8 = 0x10, RX_BUFFER_16 = 0x20;  // bytes waiting
 constexpr uint8_t FRC_END = 0x20;  // XACT_CFG: force the end of a transaction
+// The manufacturer id the chip reads out (while it answers at all).
+constexpr uint8_t MFG_ID[6] = {0x4D, 0x9B, 0x32, 0x17, 0xA0, 0xC6};
 
 struct CyrfState {
     uint8_t regs[NUM_REGS];
@@ -95,11 +100,17 @@ uint8_t read(uint8_t sent)
     switch (chip.address) {
     case REG_RX_IRQ_STATUS:
         if (packet)
-            return RX_DONE;
+            return static_cast<uint8_t>(RX_DONE | RX_BUFFER_1 | (len >= 8 ? RX_BUFFER_8 : 0) |
+                                        (len >= 16 ? RX_BUFFER_16 : 0));
         break;
     case REG_RX_COUNT:
+    case REG_RX_LENGTH:
         if (packet)
             return static_cast<uint8_t>(len);
+        break;
+    case REG_MFG_ID:
+        if (answers())
+            return chip.index < sizeof MFG_ID ? MFG_ID[chip.index] : 0;
         break;
     case REG_RX_BUFFER:
         if (packet) {
@@ -156,6 +167,7 @@ void link(AirLink *l)
 {
     l->crc_seed = static_cast<uint16_t>(chip.regs[REG_CRC_SEED_MSB] << 8 | chip.regs[REG_CRC_SEED_LSB]);
     l->sop = chip.sop;
+    l->mfg_id = MFG_ID;
 }
 
 }  // namespace

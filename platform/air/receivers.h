@@ -6,6 +6,8 @@
 constexpr int32_t AIR_NO_VALUE = INT32_MIN;
 
 extern const AirReceiverOps AIR_DSM_RECEIVER;
+extern const AirReceiverOps AIR_DOVE_RECEIVER;
+extern const AirReceiverOps AIR_J6PRO_RECEIVER;
 extern const AirReceiverOps AIR_FRSKY2WAY_RECEIVER;
 extern const AirReceiverOps AIR_FRSKYX_RECEIVER;
 

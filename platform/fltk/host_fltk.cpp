@@ -96,9 +96,9 @@ bool HOST_StartInterrupt(void (*isr)(), uint32_t first_due_ms)
     return interrupt_running;
 }
 
-void HOST_ArmInterrupt(uint32_t due_ms)
+void HOST_ArmInterrupt(uint32_t due_ms, uint32_t tick_ms)
 {
-    ITIMER_Arm(due_ms);
+    ITIMER_Arm(due_ms, tick_ms);
 }
 
 void HOST_StopInterrupt()

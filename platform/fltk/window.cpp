@@ -7,6 +7,7 @@
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -31,9 +32,18 @@ public:
 class image_box : public Fl_Box {
 public:
     image_box(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
+    // Only the part of the image inside the clip: all of it when the
+    // window is exposed, the changed area when the firmware drew.
     void draw() override
     {
-        fl_draw_image(&gui.image[0][0], x(), y(), LCD_WIDTH, LCD_HEIGHT, 3, LCD_WIDTH * 3);
+        int cx, cy, cw, ch;
+        fl_clip_box(x(), y(), w(), h(), cx, cy, cw, ch);
+        cx = std::max(cx, x());
+        cy = std::max(cy, y());
+        cw = std::min(cx + cw, x() + LCD_WIDTH) - cx;
+        ch = std::min(cy + ch, y() + LCD_HEIGHT) - cy;
+        if (cw > 0 && ch > 0)
+            fl_draw_image(&gui.image[cy - y()][(cx - x()) * 3], cx, cy, cw, ch, 3, LCD_WIDTH * 3);
     }
 };
 
@@ -227,8 +237,9 @@ void WINDOW_Build()
 
 void WINDOW_ScreenChanged()
 {
-    if (image) {
-        image->redraw();
+    int x, y, w, h;
+    if (image && EMU_TakeChangedArea(&x, &y, &w, &h)) {
+        image->damage(FL_DAMAGE_ALL, image->x() + x, image->y() + y, w, h);
         Fl::check();
     }
 }

@@ -174,7 +174,7 @@ bool HOST_StartInterrupt(void (*handler)(), uint32_t first_due_ms)
     return true;
 }
 
-void HOST_ArmInterrupt(uint32_t due_ms)
+void HOST_ArmInterrupt(uint32_t due_ms, uint32_t)
 {
     armed = true;
     armed_at = due_ms;

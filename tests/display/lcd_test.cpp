@@ -454,6 +454,27 @@ TEST_F(LcdTest, RowWritersMatchPixelByPixel)
     }
 }
 
+// What was drawn since the window last showed the image: the union of the
+// drawing windows, cut to the image, forgotten once taken.
+TEST_F(LcdTest, ChangedAreaIsWhatWasDrawnSinceItWasTaken)
+{
+    int x, y, w, h;
+    EMU_TakeChangedArea(&x, &y, &w, &h);
+    EXPECT_FALSE(EMU_TakeChangedArea(&x, &y, &w, &h)) << "taken: nothing left";
+    LCD_PrintCharXY(2, 1, 'A');
+    LCD_PrintCharXY(3, 3, 'B');
+    ASSERT_TRUE(EMU_TakeChangedArea(&x, &y, &w, &h));
+    EXPECT_EQ((std::array<int, 4>{2 * CELL_WIDTH, CELL_HEIGHT, 2 * CELL_WIDTH, 3 * CELL_HEIGHT}),
+              (std::array<int, 4>{x, y, w, h}));
+    LCD_SetFont(FONT_BIG);
+    LCD_PrintCharXY(23, 11, 'C');  // its block reaches past both edges
+    ASSERT_TRUE(EMU_TakeChangedArea(&x, &y, &w, &h));
+    EXPECT_EQ((std::array<int, 4>{23 * CELL_WIDTH, 11 * CELL_HEIGHT, CELL_WIDTH, CELL_HEIGHT}),
+              (std::array<int, 4>{x, y, w, h}));
+    LCD_DrawStart(LCD_WIDTH, 0, LCD_WIDTH + 5, 3, 0);  // wholly off the image
+    EXPECT_FALSE(EMU_TakeChangedArea(&x, &y, &w, &h));
+}
+
 TEST_F(LcdTest, ClearBlanksImageAndCells)
 {
     LCD_PrintStringXY(0, 0, "Hello");
