@@ -42,13 +42,17 @@ const char *select_cb(GuiObj *, int8_t direction, void *data)
             stepped = row.select(value, direction);
             changed = stepped != value;
         } else {
-            stepped = GUI_TextSelectHelper(value, row.min, row.max, direction, row.step, large, &changed);
+            int32_t min = row.min, max = row.max;
+            if (row.bounds)
+                row.bounds(objs->record, &min, &max);
+            stepped = GUI_TextSelectHelper(value, min, max, direction, row.step, large, &changed);
         }
         if (changed) {
             store_value(row, objs->record, stepped);
-            value = stepped;
             if (row.changed)
-                row.changed(objs->record, value);
+                row.changed(objs->record, stepped);
+            // What the record holds now: a `set` may refuse the value.
+            value = PAGE_RowValue(row, objs->record);
         }
     }
     return PAGE_RowText(row, value, tempstring);
@@ -69,7 +73,18 @@ void select_press_cb(GuiObj *obj, void *data)
 
 const char *button_text(GuiObj *, const void *data)
 {
-    return static_cast<const PageRowObjs *>(data)->row->button;
+    const auto *objs = static_cast<const PageRowObjs *>(data);
+    const PageRow &row = *objs->row;
+    if (!row.text)
+        return row.button;
+    return row.text(tempstring, row.get ? row.get(objs->record) : 0);
+}
+
+void refresh_press(PageRowObjs *objs)
+{
+    const PageRow &row = *objs->row;
+    if (row.press && row.pressable)
+        GUI_TextSelectEnablePress(&objs->value.select.header, row.pressable(objs->record));
 }
 
 void button_press_cb(GuiObj *obj, const void *data)
@@ -158,13 +173,15 @@ int PAGE_CreateRow(PageRowObjs *objs, guiLabel *title, const PageRowLayout &layo
         GUI_CreateLabelBox(&objs->label, layout.label_x, y, layout.label_w, 1, &Display.Default, nullptr,
                            nullptr, row->label);
     if (row->button) {
-        GUI_CreateButtonPlateText(&objs->value.button, layout.value_x, y, layout.value_w, 1, &Display.Default,
+        uint8_t width = layout.button_w ? layout.button_w : layout.value_w;
+        GUI_CreateButtonPlateText(&objs->value.button, layout.value_x, y, width, 1, &Display.Default,
                                   button_text, button_press_cb, objs);
         return 1;
     }
     GUI_CreateTextSelectPlate(&objs->value.select, layout.value_x, y, layout.value_w, 1, &Display.textsel,
                               row->press ? select_press_cb : nullptr, select_cb, objs);
     GUI_TextSelectEnable(&objs->value.select.header, row_enabled(*objs));
+    refresh_press(objs);
     return 1;
 }
 
@@ -175,9 +192,14 @@ GuiObj *PAGE_RowObj(PageRowObjs *objs)
 
 void PAGE_RowRefresh(PageRowObjs *objs)
 {
-    if (!objs->row || objs->row->button)
+    if (!objs->row)
         return;
+    if (objs->row->button) {
+        GUI_Redraw(&objs->value.button);
+        return;
+    }
     GUI_TextSelectEnable(&objs->value.select.header, row_enabled(*objs));
+    refresh_press(objs);
     GUI_Redraw(&objs->value.select);
 }
 

@@ -14,7 +14,9 @@
 // Drawing only displays: the selector reads the field and shows it (an
 // out-of-range value from a hand-edited file shows as it is), and stores
 // only when a key steps the value to a different one. Then the row's
-// `changed` hook runs (play a sound, reset a timer, rebuild the page).
+// `changed` hook runs (play a sound, reset a timer, rebuild the page). The
+// row then shows the value read back, so a `set` that refuses a value (a
+// check that fails) leaves the old one in view.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +39,9 @@ using PageRowSetFn = void (*)(void *record, int32_t value);
 using PageRowEnabledFn = bool (*)(const void *record);
 // Enter on the row's selector, or the press of its button.
 using PageRowPressFn = void (*)(GuiObj *obj, void *record);
+// The row's range when it depends on the record (a channel count bounded by
+// the protocol): sets *min and *max.
+using PageRowBoundsFn = void (*)(const void *record, int32_t *min, int32_t *max);
 // The label's text when it depends on the record (one row shown over many
 // records, each its own label); built at each draw, into `tempstring` or a
 // constant.
@@ -51,6 +56,7 @@ constexpr size_t PAGE_ROW_TEXT = 24;
 struct PageRow {
     const char *label = nullptr;
     const char *button = nullptr;     // a button with this text in place of a selector
+                                      // (with `text`: text(buffer, value) instead)
     const char *title = nullptr;      // a section title on a line above the row
     FieldDesc field = {};             // the record's field (PAGE_ROW_FIELD); names for a list
     int32_t min = 0, max = 0;         // in the row's units
@@ -64,7 +70,10 @@ struct PageRow {
     PageRowSetFn set = nullptr;
     PageRowEnabledFn enabled = nullptr;
     PageRowChangedFn changed = nullptr;
-    PageRowPressFn press = nullptr;       // Enter on the selector, or the button's press
+    PageRowPressFn press = nullptr;  // Enter on the selector, or the button's press
+    // Whether Enter presses the selector now (none: whenever `press` is set).
+    PageRowEnabledFn pressable = nullptr;
+    PageRowBoundsFn bounds = nullptr;     // none: min and max
     PageRowLabelFn label_text = nullptr;  // in place of `label`
     PageRowSelectFn select = nullptr;     // none: steps of `step` within min..max
 };
@@ -87,6 +96,7 @@ struct PageRow {
 struct PageRowLayout {
     uint8_t label_x, label_w;
     uint8_t value_x, value_w;
+    uint8_t button_w = 0;  // a button's width; 0: value_w
 };
 // Labels in columns 0..12, values in 14..21: the settings pages' layout.
 constexpr PageRowLayout PAGE_ROW_LAYOUT = {0, 13, 14, 8};
@@ -112,8 +122,8 @@ int PAGE_CreateRow(PageRowObjs *objs, guiLabel *title, const PageRowLayout &layo
 GuiObj *PAGE_RowObj(PageRowObjs *objs);
 // Height in lines of a row: 2 with a title.
 int PAGE_RowHeight(const PageRow &row);
-// Re-reads whether the row may step (its `enabled` rule), for rows whose
-// rule depends on another row; redraws it.
+// Re-reads whether the row may step and be pressed (its `enabled` and
+// `pressable` rules), for rows whose rules depend on another row; redraws it.
 void PAGE_RowRefresh(PageRowObjs *objs);
 
 // The value a row shows, in its units, and the text it shows for it.

@@ -11,8 +11,7 @@
 // - The table: the page's init, event and exit routines stand in its row of
 //   `pages` (pages/pages.cpp), declared below under "Pages of the page
 //   table"; a page with no event or exit has none there. A new routine of
-//   an existing row is declared here and replaces its empty stand-in in
-//   pages/placeholder_pages.cpp.
+//   an existing row is declared here.
 // - Storage: widget records in `gui_objs`, everything else in `pagemem`,
 //   through PAGE_Objs<T>() and PAGE_Mem<T>() (pages/page_storage.h), where
 //   T is the page's own plain record (trivially copyable, no constructors),
@@ -207,8 +206,7 @@ void PAGE_SplashInit(int8_t argument);
 void PAGE_SplashEvent();
 void PAGE_SplashExit();
 
-// The editing pages (placeholders in pages/placeholder_pages.cpp until
-// their own files replace them).
+// The editing pages.
 // Standard mode (pages/standard/)
 void PAGE_ReverseInit(int8_t argument);
 void PAGE_DrExpInit(int8_t argument);

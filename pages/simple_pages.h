@@ -1,5 +1,5 @@
-// Widgets of the pages that are made of a few labels: the welcome page,
-// About, and the placeholders of pages still to come.
+// Widgets of the pages that are made of a few labels: the welcome page and
+// About.
 #pragma once
 #include <cstdint>
 
@@ -20,8 +20,4 @@ struct AboutObjs {
     guiLabel version_title;
     guiLabel version[2];
     char version_head[32];
-};
-
-struct PlaceholderObjs {
-    guiLabel note;
 };

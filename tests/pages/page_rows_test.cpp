@@ -56,6 +56,30 @@ int32_t next_even(int32_t value, int8_t direction)
     int32_t next = value + (direction > 0 ? 2 : -2);
     return next < 0 || next > 6 ? value : next;
 }
+const char *bit_text(char *, int32_t on)
+{
+    return on ? "Bit on" : "Bit off";
+}
+// Takes odd values only; the range is the trim's -10..10 mirrored to 0..|trim|.
+int32_t get_odd(const void *record)
+{
+    return static_cast<const Settings *>(record)->colour;
+}
+void set_odd(void *record, int32_t value)
+{
+    if (value % 2)
+        static_cast<Settings *>(record)->colour = static_cast<uint8_t>(value);
+}
+void trim_bounds(const void *record, int32_t *min, int32_t *max)
+{
+    int trim = static_cast<const Settings *>(record)->trim;
+    *min = 0;
+    *max = trim < 0 ? -trim : trim;
+}
+bool mode_is_two(const void *record)
+{
+    return static_cast<const Settings *>(record)->mode == 2;
+}
 
 constexpr PageRow rows[] = {
     {.label = "Mode",
@@ -92,6 +116,14 @@ constexpr PageRow rows[] = {
      .field = PAGE_ROW_FIELD(Settings, FIELD_U8, even),
      .changed = count_change,
      .select = next_even},
+    {.label = "Shown", .button = "-", .text = bit_text, .get = get_bit, .press = press},
+    {.label = "Pick",
+     .field = PAGE_ROW_FIELD(Settings, FIELD_U8, mode),
+     .min = 1,
+     .max = 4,
+     .press = press,
+     .pressable = mode_is_two},
+    {.label = "Odd", .min = 0, .max = 9, .get = get_odd, .set = set_odd, .bounds = trim_bounds},
 };
 
 struct RowPage {
@@ -222,6 +254,38 @@ TEST_F(PageRowTest, AStepRuleOfTheRowsOwnReplacesTheNumbers)
     EXPECT_EQ(changes, 3) << "the stop is no change";
     key(BUT_LEFT);
     EXPECT_EQ(settings.even, 4);
+}
+
+TEST_F(PageRowTest, ButtonTextsAndPressRulesFollowTheRecord)
+{
+    EXPECT_NE(value(10).find("Bit off"), std::string::npos);
+    settings.flags = 0x80;
+    PAGE_RowRefresh(&objs->shown[8]);
+    refresh();
+    EXPECT_NE(value(10).find("Bit on"), std::string::npos) << "a refresh redraws a button's text";
+
+    // Enter presses the selector only while its rule allows it.
+    select("Pick");
+    key(BUT_ENTER);
+    EXPECT_EQ(presses, 1);
+    settings.mode = 3;
+    PAGE_RowRefresh(&objs->shown[9]);
+    key(BUT_ENTER);
+    EXPECT_EQ(presses, 1);
+}
+
+TEST_F(PageRowTest, BoundsFromTheRecordAndRefusedValuesStayInView)
+{
+    settings.colour = 1;
+    settings.trim = -3;
+    select("Odd");
+    key(BUT_RIGHT);
+    EXPECT_EQ(settings.colour, 1) << "2 is refused by the set";
+    EXPECT_NE(value(11).find("1"), std::string::npos);
+    EXPECT_EQ(value(11).find("2"), std::string::npos) << "the refused value is not shown";
+    settings.colour = 3;
+    key(BUT_RIGHT, 3);
+    EXPECT_EQ(settings.colour, 3) << "the trim bounds the row at 3";
 }
 
 }  // namespace
