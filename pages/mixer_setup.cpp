@@ -105,6 +105,9 @@ struct SetupObjs {
 
 MixerPageMem &mem = PAGE_Mem<MixerPageMem>();
 SetupObjs &objs = PAGE_Objs<SetupObjs>();
+// The selection the editor comes back to from the curve editor or the
+// reorder list: the row that opened them.
+int return_row = SELECT_TEMPLATE;
 
 struct RowTable {
     const EditRow *rows;
@@ -226,6 +229,8 @@ bool save()
     return PAGE_SaveMixerSetup(mem.channel, &mem.limit, mem.cur_template, list, n);
 }
 
+int selected_row();
+
 // ------------------------------------------------------------- graphs
 
 // The mixer the response graph shows: for Expo&DR the rate whose rows hold
@@ -267,6 +272,7 @@ bool response_touched(int32_t, int32_t, void *)
 {
     // Opened at the next page event: the graph goes with the screen.
     mem.graph_touched = static_cast<uint8_t>(graph_mixer() + 1);
+    return_row = selected_row();
     return true;
 }
 
@@ -476,12 +482,15 @@ void row_press_cb(GuiObj *, void *data)
     }
     case ROW_RATE_CURVE:
     case ROW_CURVE:
-        if (row_enabled(row) && CURVE_Type(&m.curve) > CURVE_FIXED)
+        if (row_enabled(row) && CURVE_Type(&m.curve) > CURVE_FIXED) {
+            return_row = static_cast<int>(GUI_DataToInt(data));
             MIXPAGE_EditCurves(&m.curve, [] { MIXPAGE_ChangeTemplate(1); });
+        }
         break;
     case ROW_PAGE:
         for (unsigned i = 0; i < MIXPAGE_MAX_MIXERS; i++)
             mem.order[i] = 0;
+        return_row = static_cast<int>(GUI_DataToInt(data));
         show_mixer_order();
         break;
     default: break;
@@ -691,6 +700,7 @@ void MIXPAGE_EditTemplate(unsigned channel)
     }
     for (unsigned i = 1; i <= INP_LAST; i++)
         mem.cached[i] = MIXER_GetInputs()[i];
+    return_row = SELECT_TEMPLATE;
     MIXPAGE_ChangeTemplate(1);
 }
 
@@ -700,7 +710,7 @@ void MIXPAGE_ChangeTemplate(int rebuild)
     if (mem.cur_mixer >= mem.num_complex_mixers)
         mem.cur_mixer = 0;
     if (rebuild || mem.screen != MIXSCREEN_TEMPLATE) {
-        show_editor(mem.screen == MIXSCREEN_TEMPLATE ? selected_row() : SELECT_TEMPLATE);
+        show_editor(mem.screen == MIXSCREEN_TEMPLATE ? selected_row() : return_row);
         return;
     }
     refresh_rows();

@@ -33,6 +33,7 @@ struct Receiver {
     int32_t servo[AIR_MAX_SERVOS];
     int32_t failsafe[AIR_MAX_SERVOS];
     uint8_t servo_count, failsafe_count;
+    uint16_t failsafe_set;  // bit per output: it has a failsafe (else it holds)
     uint32_t last_packet_ms;
     uint32_t loss_percent;
     uint32_t random;  // the loss generator's state
@@ -81,22 +82,43 @@ void AIR_ResetChip(int module)
         ops->reset();
 }
 
-void AIR_Transmitted(int module, unsigned channel, const uint8_t *payload, unsigned len)
+namespace {
+
+// The receiver hears a packet, unless the loss figure drops it; true when
+// it decoded it.
+bool hear(const AirLink &link, const uint8_t *bytes, unsigned len)
 {
-    if (receiver.mode == AIR_RECEIVER_OFF || !receiver.ops)
-        return;
     receiver.stats.heard++;
     if (receiver.loss_percent && next_random() % 100 < receiver.loss_percent) {
         receiver.stats.lost++;
         if (receiver.ops->missed)
             receiver.ops->missed();
-        return;
+        return false;
     }
-    AirLink link{module, channel, 0, nullptr, nullptr, 0};
+    if (!receiver.ops->heard(link, bytes, len, AIR_Now()))
+        return false;
+    receiver.stats.decoded++;
+    return true;
+}
+
+}  // namespace
+
+void AIR_Transmitted(int module, unsigned channel, const uint8_t *payload, unsigned len)
+{
+    if (receiver.mode == AIR_RECEIVER_OFF || !receiver.ops)
+        return;
+    AirLink link{};
+    link.module = module;
+    link.channel = channel;
     if (const AirChipOps *ops = chip_ops(module); ops && ops->link)
         ops->link(&link);
-    if (receiver.ops->heard(link, payload, len, AIR_Now()))
-        receiver.stats.decoded++;
+    if (!link.on_wire)
+        hear(link, payload, len);
+}
+
+bool AIR_HearFrame(const AirLink &link, const uint8_t *frame, unsigned len)
+{
+    return receiver.mode != AIR_RECEIVER_OFF && receiver.ops && hear(link, frame, len);
 }
 
 bool AIR_QueueRx(int module, const uint8_t *bytes, unsigned len)
@@ -184,7 +206,7 @@ unsigned AIR_Servos(int *us, unsigned max, uint32_t now_ms)
     unsigned n = receiver.servo_count < max ? receiver.servo_count : max;
     for (unsigned i = 0; i < n; i++) {
         int32_t v = receiver.servo[i];
-        if (failsafe && i < receiver.failsafe_count)
+        if (failsafe && i < receiver.failsafe_count && (receiver.failsafe_set >> i & 1))
             v = receiver.failsafe[i];
         us[i] = AIR_SERVO_CENTRE_US + static_cast<int>(int64_t{v} * AIR_SERVO_SPAN_US / 10000);
     }
@@ -205,8 +227,10 @@ void AIR_StoreServos(const int32_t *values, unsigned count, uint32_t now_ms)
 void AIR_StoreFailsafe(const int32_t *values, unsigned count)
 {
     for (unsigned i = 0; i < count && i < AIR_MAX_SERVOS; i++) {
-        if (values[i] != AIR_NO_VALUE)
+        if (values[i] != AIR_NO_VALUE) {
             receiver.failsafe[i] = values[i];
+            receiver.failsafe_set = static_cast<uint16_t>(receiver.failsafe_set | 1u << i);
+        }
     }
     if (count > receiver.failsafe_count)
         receiver.failsafe_count = static_cast<uint8_t>(count < AIR_MAX_SERVOS ? count : AIR_MAX_SERVOS);

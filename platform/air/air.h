@@ -43,6 +43,8 @@ uint8_t AIR_Exchange(int module, uint8_t sent);
 void AIR_Transmitted(int module, unsigned channel, const uint8_t *payload, unsigned len);
 // The chip's reset line was pulsed.
 void AIR_ResetChip(int module);
+// One byte read over the A7105's bidirectional data pin (0 for any other).
+uint8_t AIR_Read3Wire(int module);
 
 // ---------------------------------------------------------------------------
 // Packets for the chips to receive
@@ -103,6 +105,13 @@ struct AirLink {
     const uint8_t *sop;     // CYRF6936: the start-of-packet code (8 bytes)
     const uint8_t *mfg_id;  // CYRF6936: the chip's manufacturer id (6 bytes)
     uint8_t address;        // CC2500: the byte its address filter takes
+    uint32_t id;            // A7105: the chip id (most significant byte first on the wire)
+    // NRF24L01: its transmit address register as written (least significant
+    // byte first), and that the receiver hears the frame the chip sends (the
+    // bytes after that address) through AIR_HearFrame rather than the payload.
+    const uint8_t *tx_address;
+    uint8_t tx_address_len;
+    bool on_wire;
 };
 
 struct AirReceiverOps {
@@ -122,6 +131,9 @@ struct AirReceiverOps {
 // The chip models ask for the receiver's reply when the firmware starts
 // receiving; it is queued like a packet given by hand.
 void AIR_ReceiverListens(int module);
+// A frame a chip model saw go out on the air (for a link with on_wire);
+// true when the receiver took it (what an acknowledging receiver answers).
+bool AIR_HearFrame(const AirLink &link, const uint8_t *frame, unsigned len);
 // Servo outputs stored by a receiver, on the ±10000 channel scale.
 void AIR_StoreServos(const int32_t *values, unsigned count, uint32_t now_ms);
 // Outputs the receiver holds when packets stop (none: hold the last).

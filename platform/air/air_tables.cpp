@@ -8,16 +8,18 @@
 
 const AirChipOps *const AIR_CHIP_MODELS[MODULE_NONE] = {
     &AIR_CYRF6936_MODEL,  // MODULE_CYRF6936
-    nullptr,              // A7105: the echo
+    &AIR_A7105_MODEL,     // MODULE_A7105
     &AIR_CC2500_MODEL,    // MODULE_CC2500
-    nullptr,              // NRF24L01: the echo
+    &AIR_NRF24L01_MODEL,  // MODULE_NRF24L01
     nullptr,              // the multi-module switch
 };
 static_assert(MODULE_CYRF6936 == 0 && MODULE_MULTIMOD == 4 && MODULE_NONE == 5);
 
 namespace {
-const AirReceiverOps *const receivers[] = {&AIR_DOVE_RECEIVER, &AIR_DSM_RECEIVER, &AIR_J6PRO_RECEIVER,
-                                           &AIR_FRSKY2WAY_RECEIVER, &AIR_FRSKYX_RECEIVER};
+const AirReceiverOps *const receivers[] = {
+    &AIR_DOVE_RECEIVER,   &AIR_DSM_RECEIVER,     &AIR_J6PRO_RECEIVER,  &AIR_FRSKY2WAY_RECEIVER,
+    &AIR_FRSKYX_RECEIVER, &AIR_AFHDS2A_RECEIVER, &AIR_HUBSAN_RECEIVER, &AIR_BAYANG_RECEIVER,
+    &AIR_INAV_RECEIVER,   &AIR_YD717_RECEIVER};
 }  // namespace
 
 const AirReceiverOps *AIR_FindReceiver(unsigned protocol)

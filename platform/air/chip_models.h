@@ -16,6 +16,8 @@ struct AirChipOps {
 // The models; a module without one answers with the echo.
 extern const AirChipOps AIR_CYRF6936_MODEL;
 extern const AirChipOps AIR_CC2500_MODEL;
+extern const AirChipOps AIR_A7105_MODEL;
+extern const AirChipOps AIR_NRF24L01_MODEL;
 // Indexed by module (protocol/protocol.h's MODULE_*); null: no model.
 extern const AirChipOps *const AIR_CHIP_MODELS[];
 

@@ -10,6 +10,11 @@ extern const AirReceiverOps AIR_DOVE_RECEIVER;
 extern const AirReceiverOps AIR_J6PRO_RECEIVER;
 extern const AirReceiverOps AIR_FRSKY2WAY_RECEIVER;
 extern const AirReceiverOps AIR_FRSKYX_RECEIVER;
+extern const AirReceiverOps AIR_AFHDS2A_RECEIVER;
+extern const AirReceiverOps AIR_HUBSAN_RECEIVER;
+extern const AirReceiverOps AIR_BAYANG_RECEIVER;
+extern const AirReceiverOps AIR_INAV_RECEIVER;
+extern const AirReceiverOps AIR_YD717_RECEIVER;
 
 // The receiver serving `protocol`, or null.
 const AirReceiverOps *AIR_FindReceiver(unsigned protocol);

@@ -221,7 +221,7 @@ uint8_t HOST_RadioExchange(uint8_t sent)
 
 uint8_t HOST_RadioRead3Wire()
 {
-    return 0;
+    return AIR_Read3Wire(selected_radio);
 }
 
 void HOST_RadioPacket(int module, unsigned channel, const uint8_t *payload, unsigned len)

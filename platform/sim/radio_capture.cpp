@@ -139,7 +139,7 @@ uint8_t HOST_RadioRead3Wire()
 {
     if (chip_model && chip_model->read3wire)
         return chip_model->read3wire(selected_module);
-    return 0;
+    return chip_model ? 0 : AIR_Read3Wire(selected_module);
 }
 
 void HOST_RadioPacket(int module, unsigned channel, const uint8_t *payload, unsigned len)
