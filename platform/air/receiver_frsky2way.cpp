@@ -5,6 +5,7 @@
 // window with a frame of its voltages, RSSI and link quality.
 #include <cstring>
 
+#include "platform/air/frsky_link.h"
 #include "platform/air/receivers.h"
 #include "protocol/protocol.h"
 
@@ -17,15 +18,11 @@ constexpr unsigned REPLY_LEN = 20;            // its length byte + 3
 constexpr int32_t CENTRE = 2250, SPAN = 600;  // 12-bit value of 0 and of ±100 %
 constexpr uint32_t FAILSAFE_MS = 1000;        // about three cycles of three packets
 
-// Telemetry value ids of the FrSky layout the receiver reports.
-enum : unsigned { ID_RSSI = 1, ID_VOLT1 = 2, ID_LQI = 4, ID_LRSSI = 5 };
-
 struct FrskyReceiver {
     AirReceiverMode mode;
     bool bound, have_id;
     uint16_t id;
-    int32_t rssi, volt1, lqi, lrssi;
-    uint32_t history;  // one bit a packet, 1 when heard: the link quality
+    FrskyLink link;
 };
 
 FrskyReceiver rx;
@@ -46,10 +43,6 @@ void start(AirReceiverMode mode, unsigned)
     rx = {};
     rx.mode = mode;
     rx.bound = mode == AIR_RECEIVER_ON;
-    rx.rssi = 80;
-    rx.lqi = 100;
-    rx.lrssi = -50;
-    rx.history = UINT32_MAX;
 }
 
 bool heard(const AirLink &link, const uint8_t *p, unsigned len, uint32_t now_ms)
@@ -76,7 +69,7 @@ bool heard(const AirLink &link, const uint8_t *p, unsigned len, uint32_t now_ms)
     }
     if (id != rx.id)
         return false;
-    rx.history = rx.history << 1 | 1;
+    rx.link.heard();
     int32_t values[CHANNELS];
     for (unsigned ch = 0; ch < CHANNELS; ch++) {
         const unsigned lo = ch < 4 ? 6 + ch : 12 + (ch - 4);
@@ -91,7 +84,7 @@ bool heard(const AirLink &link, const uint8_t *p, unsigned len, uint32_t now_ms)
 
 void missed()
 {
-    rx.history <<= 1;
+    rx.link.missed();
 }
 
 unsigned reply(int module, uint8_t *out)
@@ -103,25 +96,17 @@ unsigned reply(int module, uint8_t *out)
     out[1] = static_cast<uint8_t>(rx.id);
     out[2] = static_cast<uint8_t>(rx.id >> 8);
     // The transmitter reads A1 as raw × 52 / 10.
-    const int32_t a1 = (rx.volt1 * 10 + 51) / 52;
+    const int32_t a1 = (rx.link.volt1 * 10 + 51) / 52;
     out[3] = static_cast<uint8_t>(a1 < 0 ? 0 : a1 > 255 ? 255 : a1);
-    out[5] = static_cast<uint8_t>(rx.rssi);
-    out[REPLY_LEN - 2] = static_cast<uint8_t>((rx.lrssi + 70) * 2);
-    // Link quality scaled by the share of the last 32 packets heard.
-    const int32_t heard_share = __builtin_popcount(rx.history);
-    out[REPLY_LEN - 1] = static_cast<uint8_t>(0x80 | ((rx.lqi * heard_share / 32) & 0x7F));
+    out[5] = static_cast<uint8_t>(rx.link.rssi);
+    out[REPLY_LEN - 2] = rx.link.lrssi_byte();
+    out[REPLY_LEN - 1] = static_cast<uint8_t>(0x80 | (rx.link.quality() & 0x7F));
     return REPLY_LEN;
 }
 
 bool set_sensor(unsigned id, int32_t value)
 {
-    switch (id) {
-    case ID_RSSI: rx.rssi = value; return true;
-    case ID_VOLT1: rx.volt1 = value; return true;
-    case ID_LQI: rx.lqi = value; return true;
-    case ID_LRSSI: rx.lrssi = value; return true;
-    default: return false;
-    }
+    return rx.link.set(id, value);
 }
 
 }  // namespace

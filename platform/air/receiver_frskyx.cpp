@@ -7,6 +7,7 @@
 // sequence number.
 #include <cstring>
 
+#include "platform/air/frsky_link.h"
 #include "platform/air/receivers.h"
 #include "protocol/protocol.h"
 
@@ -22,8 +23,6 @@ constexpr uint8_t FAILSAFE_FLAG = 0x10;
 constexpr uint8_t SEQ_RESTART = 8;
 constexpr uint32_t FAILSAFE_MS = 1000;  // about eleven data cycles
 
-enum : unsigned { ID_RSSI = 1, ID_VOLT1 = 2, ID_LQI = 4, ID_LRSSI = 5 };
-
 struct FrskyXReceiver {
     AirReceiverMode mode;
     bool bound, have_id;
@@ -31,8 +30,7 @@ struct FrskyXReceiver {
     uint8_t tx_sequence;  // the transmitter's send sequence, acknowledged
     uint8_t expected;     // what the transmitter expects from us next
     bool rssi_frame;      // alternate the RSSI and the voltage frames
-    int32_t rssi, volt1, lqi, lrssi;
-    uint32_t history;
+    FrskyLink link;
 };
 
 FrskyXReceiver rx;
@@ -69,10 +67,6 @@ void start(AirReceiverMode mode, unsigned)
     rx = {};
     rx.mode = mode;
     rx.bound = mode == AIR_RECEIVER_ON;
-    rx.rssi = 80;
-    rx.lqi = 100;
-    rx.lrssi = -50;
-    rx.history = UINT32_MAX;
     rx.tx_sequence = SEQ_RESTART;
     rx.expected = 0;
 }
@@ -106,7 +100,7 @@ bool heard(const AirLink &link, const uint8_t *p, unsigned len, uint32_t now_ms)
     }
     if (id != rx.id)
         return false;
-    rx.history = rx.history << 1 | 1;
+    rx.link.heard();
     rx.expected = p[21] >> 4;
     rx.tx_sequence = p[21] & 0x0F;
 
@@ -140,7 +134,7 @@ bool heard(const AirLink &link, const uint8_t *p, unsigned len, uint32_t now_ms)
 
 void missed()
 {
-    rx.history <<= 1;
+    rx.link.missed();
 }
 
 unsigned reply(int module, uint8_t *out)
@@ -156,9 +150,9 @@ unsigned reply(int module, uint8_t *out)
     // take turns.
     rx.rssi_frame = !rx.rssi_frame;
     if (rx.rssi_frame)
-        out[4] = static_cast<uint8_t>(0x80 | (rx.rssi & 0x7F));
+        out[4] = static_cast<uint8_t>(0x80 | (rx.link.rssi & 0x7F));
     else
-        out[4] = static_cast<uint8_t>((rx.volt1 / 10) & 0x7F);
+        out[4] = static_cast<uint8_t>((rx.link.volt1 / 10) & 0x7F);
     // The acknowledge: the transmitter's sequence number back (8 while it
     // has not started, which starts it), and the number it expects of us.
     const uint8_t ack = rx.tx_sequence == SEQ_RESTART ? SEQ_RESTART : (rx.tx_sequence & 3);
@@ -166,20 +160,14 @@ unsigned reply(int module, uint8_t *out)
     const uint16_t crc = crc16(out + 3, 10);
     out[13] = static_cast<uint8_t>(crc >> 8);
     out[14] = static_cast<uint8_t>(crc);
-    out[15] = static_cast<uint8_t>((rx.lrssi + 70) * 2);
-    out[16] = static_cast<uint8_t>(rx.lqi * __builtin_popcount(rx.history) / 32);
+    out[15] = rx.link.lrssi_byte();
+    out[16] = static_cast<uint8_t>(rx.link.quality());
     return REPLY_LEN;
 }
 
 bool set_sensor(unsigned id, int32_t value)
 {
-    switch (id) {
-    case ID_RSSI: rx.rssi = value; return true;
-    case ID_VOLT1: rx.volt1 = value; return true;
-    case ID_LQI: rx.lqi = value; return true;
-    case ID_LRSSI: rx.lrssi = value; return true;
-    default: return false;
-    }
+    return rx.link.set(id, value);
 }
 
 }  // namespace

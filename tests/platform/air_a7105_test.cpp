@@ -13,7 +13,7 @@
 #include "platform/air/air.h"
 #include "platform/air/receivers.h"
 #include "platform/sim/radio_capture.h"
-#include "tests/protocol/protocol_fixture.h"
+#include "tests/platform/air_fixture.h"
 
 namespace {
 
@@ -23,20 +23,8 @@ constexpr uint32_t HUBSAN_FRAME_MS = 10000;
 constexpr uint32_t HUBSAN_HANDSHAKE_MS = 100000;
 enum : unsigned { AFHDS2A_OPT_RX_ID = 4, AFHDS2A_OPT_RX_ID2 = 5, HUBSAN_OPT_TELEMETRY = 2 };
 
-class AirA7105Test : public ProtocolClockTest {
+class AirA7105Test : public AirTest {
 protected:
-    void SetUp() override
-    {
-        ProtocolClockTest::SetUp();
-        for (auto &c : Channels)
-            c = 0;
-        SIM_TakeAirEntries();
-    }
-    void TearDown() override
-    {
-        AIR_Reset();
-        ProtocolClockTest::TearDown();
-    }
     void start(unsigned protocol, unsigned channels, bool bind = false)
     {
         Model.protocol = static_cast<uint8_t>(protocol);
@@ -44,12 +32,6 @@ protected:
         PROTOCOL_Init(1);
         if (bind)
             PROTOCOL_Bind();
-    }
-    static std::vector<int> servos()
-    {
-        int us[AIR_MAX_SERVOS];
-        unsigned n = AIR_Servos(us, AIR_MAX_SERVOS, CLOCK_getms());
-        return {us, us + n};
     }
     // First bytes of the A7105 packets sent since the last call.
     static std::vector<uint8_t> packet_types()
@@ -62,11 +44,6 @@ protected:
         return types;
     }
 };
-
-int servo_us(int32_t value)
-{
-    return AIR_SERVO_CENTRE_US + value * AIR_SERVO_SPAN_US / 10000;
-}
 
 TEST_F(AirA7105Test, Afhds2aEveryChannelComesBackAsItsPulse)
 {

@@ -9,25 +9,14 @@
 #include "engine/mixer.h"
 #include "platform/air/air.h"
 #include "platform/air/receivers.h"
-#include "tests/protocol/protocol_fixture.h"
+#include "tests/platform/air_fixture.h"
 
 namespace {
 
 constexpr uint32_t PACKET_MS = 2400;  // timer units, read as ms here
 
-class AirDoveTest : public ProtocolClockTest {
+class AirDoveTest : public AirTest {
 protected:
-    void SetUp() override
-    {
-        ProtocolClockTest::SetUp();
-        for (auto &c : Channels)
-            c = 0;
-    }
-    void TearDown() override
-    {
-        AIR_Reset();
-        ProtocolClockTest::TearDown();
-    }
     void start(unsigned channels, uint32_t fixed_id, unsigned telemetry = 0)
     {
         Model.protocol = PROTOCOL_DOVE;
@@ -37,18 +26,7 @@ protected:
         Model.proto_opts[0] = static_cast<uint8_t>(telemetry);  // "On", "X350", "Off"
         PROTOCOL_Init(1);
     }
-    static std::vector<int> servos()
-    {
-        int us[AIR_MAX_SERVOS];
-        unsigned n = AIR_Servos(us, AIR_MAX_SERVOS, CLOCK_getms());
-        return {us, us + n};
-    }
 };
-
-int servo_us(int32_t value)
-{
-    return AIR_SERVO_CENTRE_US + value * AIR_SERVO_SPAN_US / 10000;
-}
 
 TEST_F(AirDoveTest, EveryChannelComesBackWithinTheResolution)
 {

@@ -11,25 +11,14 @@
 #include "platform/air/air.h"
 #include "platform/air/receivers.h"
 #include "platform/sim/radio_capture.h"
-#include "tests/protocol/protocol_fixture.h"
+#include "tests/platform/air_fixture.h"
 
 namespace {
 
 constexpr uint32_t FRAME_MS = 22000;  // DSM's 22000 timer units, read as ms here
 
-class AirDsmTest : public ProtocolClockTest {
+class AirDsmTest : public AirTest {
 protected:
-    void SetUp() override
-    {
-        ProtocolClockTest::SetUp();
-        for (auto &c : Channels)
-            c = 0;
-    }
-    void TearDown() override
-    {
-        AIR_Reset();
-        ProtocolClockTest::TearDown();
-    }
     void start(unsigned protocol, unsigned channels, bool telemetry, bool bind = false)
     {
         Model.protocol = static_cast<uint8_t>(protocol);
@@ -39,20 +28,9 @@ protected:
         if (bind)
             PROTOCOL_Bind();
     }
-    static std::vector<int> servos()
-    {
-        int us[AIR_MAX_SERVOS];
-        unsigned n = AIR_Servos(us, AIR_MAX_SERVOS, CLOCK_getms());
-        return {us, us + n};
-    }
 };
 
 // µs of a channel value as the receiver shows it.
-int servo_us(int32_t value)
-{
-    return AIR_SERVO_CENTRE_US + value * AIR_SERVO_SPAN_US / 10000;
-}
-
 TEST_F(AirDsmTest, EveryChannelComesBackWithinTheResolution)
 {
     struct Case {

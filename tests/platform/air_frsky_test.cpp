@@ -10,25 +10,14 @@
 #include "platform/air/air.h"
 #include "platform/air/receivers.h"
 #include "platform/sim/radio_capture.h"
-#include "tests/protocol/protocol_fixture.h"
+#include "tests/platform/air_fixture.h"
 
 namespace {
 
 constexpr uint32_t CYCLE_MS = 360;  // three data packets and one listening window
 
-class AirFrskyTest : public ProtocolClockTest {
+class AirFrskyTest : public AirTest {
 protected:
-    void SetUp() override
-    {
-        ProtocolClockTest::SetUp();
-        for (auto &c : Channels)
-            c = 0;
-    }
-    void TearDown() override
-    {
-        AIR_Reset();
-        ProtocolClockTest::TearDown();
-    }
     void start(bool bind = false)
     {
         Model.protocol = PROTOCOL_FRSKY2WAY;
@@ -41,18 +30,7 @@ protected:
         if (bind)
             PROTOCOL_Bind();
     }
-    static std::vector<int> servos()
-    {
-        int us[AIR_MAX_SERVOS];
-        unsigned n = AIR_Servos(us, AIR_MAX_SERVOS, CLOCK_getms());
-        return {us, us + n};
-    }
 };
-
-int servo_us(int32_t value)
-{
-    return AIR_SERVO_CENTRE_US + value * AIR_SERVO_SPAN_US / 10000;
-}
 
 TEST_F(AirFrskyTest, EveryChannelComesBackWithinTheResolution)
 {

@@ -16,45 +16,22 @@
 #include "platform/air/receivers.h"
 #include "platform/air/xn297_air.h"
 #include "platform/sim/radio_capture.h"
-#include "tests/protocol/protocol_fixture.h"
+#include "tests/platform/air_fixture.h"
 
 namespace {
 
 constexpr uint32_t BAYANG_CYCLE_MS = 2250;  // a packet and four receive checks, with telemetry
 enum : unsigned { BAYANG_OPT_TELEMETRY = 0, BAYANG_OPT_ANALOG_AUX = 2 };
 
-class AirNrf24l01Test : public ProtocolClockTest {
+class AirNrf24l01Test : public AirTest {
 protected:
-    void SetUp() override
-    {
-        ProtocolClockTest::SetUp();
-        for (auto &c : Channels)
-            c = 0;
-        SIM_TakeAirEntries();
-    }
-    void TearDown() override
-    {
-        AIR_Reset();
-        ProtocolClockTest::TearDown();
-    }
     void start(unsigned protocol, unsigned channels)
     {
         Model.protocol = static_cast<uint8_t>(protocol);
         Model.num_channels = static_cast<uint8_t>(channels);
         PROTOCOL_Init(1);
     }
-    static std::vector<int> servos()
-    {
-        int us[AIR_MAX_SERVOS];
-        unsigned n = AIR_Servos(us, AIR_MAX_SERVOS, CLOCK_getms());
-        return {us, us + n};
-    }
 };
-
-int servo_us(int32_t value)
-{
-    return AIR_SERVO_CENTRE_US + value * AIR_SERVO_SPAN_US / 10000;
-}
 
 TEST_F(AirNrf24l01Test, BayangSticksAndSwitchesComeBackWithinTheResolution)
 {

@@ -30,19 +30,6 @@ bool parse_hex_byte(const std::string &text, uint8_t *out)
     return true;
 }
 
-bool parse_long(const std::string &text, long long min, long long max, long long *out)
-{
-    if (text.empty())
-        return false;
-    char *end = nullptr;
-    errno = 0;
-    long long v = strtoll(text.c_str(), &end, 10);
-    if (errno || *end || v < min || v > max)
-        return false;
-    *out = v;
-    return true;
-}
-
 std::string module_names()
 {
     std::string names;
@@ -100,7 +87,7 @@ std::string cmd_sensor(SimContext &, const std::vector<std::string> &args)
     if (args.size() != 2)
         return "usage: sensor NAME VALUE (NAME a telemetry short name, VALUE as telem takes it)";
     long long value;
-    if (!parse_long(args[1], INT32_MIN, INT32_MAX, &value))
+    if (!sim_parse_number(args[1], INT32_MIN, INT32_MAX, &value))
         return "usage: sensor NAME VALUE (VALUE a whole number)";
     char name[32];
     for (unsigned id = 1; id < TELEM_NUM_IDS; id++) {
@@ -118,7 +105,7 @@ std::string cmd_sensor(SimContext &, const std::vector<std::string> &args)
 std::string cmd_loss(SimContext &, const std::vector<std::string> &args)
 {
     long long percent;
-    if (args.size() != 1 || !parse_long(args[0], 0, 100, &percent))
+    if (args.size() != 1 || !sim_parse_number(args[0], 0, 100, &percent))
         return "usage: loss PERCENT (0..100)";
     AIR_SetLoss(static_cast<unsigned>(percent));
     return "";

@@ -23,6 +23,9 @@ struct SimCommand {
 extern const SimCommand sim_commands[];
 extern const int num_sim_commands;
 
+// Reads a whole decimal number min..max into *out; false for anything else.
+bool sim_parse_number(const std::string &text, long long min, long long max, long long *out);
+
 // Prints "error: line N: TEXT" on standard error and exits with status 2.
 [[noreturn]] void sim_fail(const SimContext &ctx, const std::string &text);
 // Ends the run: flushes output and exits with `status`.
