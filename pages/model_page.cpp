@@ -149,7 +149,11 @@ void keyboard_done(GuiObj *, int32_t *result)
     PAGE_SetModal(0);
     if (*result > 0) {
         if (mem.keyboard_for == KEYBOARD_FOR_NAME) {
-            if (strncmp(Model.name, mem.text, sizeof Model.name) != 0) {
+            // The keyboard edits at most 20 characters of a longer name from
+            // a file: left as it came, the name keeps its whole length.
+            size_t kept = strnlen(Model.name, NAME_MAX_KEYS);
+            bool edited = strlen(mem.text) != kept || strncmp(Model.name, mem.text, kept) != 0;
+            if (edited) {
                 memset(Model.name, 0, sizeof Model.name);
                 strlcpy(Model.name, mem.text, sizeof Model.name);
                 CONFIG_SaveModelIfNeeded();
