@@ -193,6 +193,16 @@ void PAGE_SetActionCB(ButtonCallback callback)
     page_action_cb = callback;
 }
 
+unsigned PAGE_ExitToMenuKeys(uint32_t buttons, uint8_t flags, void *)
+{
+    if (flags & BUTTON_RELEASE)
+        return 1;
+    if (!(buttons & BUTTON_Mask(BUT_EXIT)))
+        return 0;
+    PAGE_ChangeByID(PAGEID_MENU, -1);
+    return 1;
+}
+
 void PAGE_RemoveAllObjects()
 {
     if (GUI_IsEmpty())

@@ -125,6 +125,10 @@ uint8_t PAGE_GetModal();
 // The current page's key callback (keys, event, data): non-zero consumes
 // the key. None removes it.
 void PAGE_SetActionCB(ButtonCallback callback);
+// The key callback of a page that only leaves: Exit goes back to the menu it
+// was opened from (PAGE_ChangeByID(PAGEID_MENU, -1)), releases are consumed,
+// every other key is the toolkit's.
+unsigned PAGE_ExitToMenuKeys(uint32_t buttons, uint8_t flags, void *data);
 // Removes every screen object and clears the page's widget storage; pages
 // call it when they rebuild themselves.
 void PAGE_RemoveAllObjects();

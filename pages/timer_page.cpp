@@ -311,22 +311,12 @@ GuiObj *getobj_cb(int relrow, int col, void *)
     return o.selectable[col];
 }
 
-unsigned timer_keys(uint32_t buttons, uint8_t flags, void *)
-{
-    if (flags & BUTTON_RELEASE)
-        return 1;
-    if (!(buttons & BUTTON_Mask(BUT_EXIT)))
-        return 0;
-    PAGE_ChangeByID(PAGEID_MENU, -1);
-    return 1;
-}
-
 void build_page(int row_offset)
 {
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
     PAGE_ShowHeader(PAGE_GetName(PAGEID_TIMER));
-    PAGE_SetActionCB(timer_keys);
+    PAGE_SetActionCB(PAGE_ExitToMenuKeys);
     TimerObjs &o = objs();
     GUI_CreateScrollable(&o.list, 0, 1, LCD_COLUMNS, TIMER_LINES, TIMER_LINES, NUM_TIMERS, row_cb, getobj_cb,
                          nullptr, nullptr);

@@ -169,22 +169,12 @@ GuiObj *trim_getobj_cb(int relrow, int col, void *)
     return col == 0 ? &o.lines[row].input.header : &o.lines[row].step.header;
 }
 
-unsigned trim_page_keys(uint32_t buttons, uint8_t flags, void *)
-{
-    if (flags & BUTTON_RELEASE)
-        return 1;
-    if (!(buttons & BUTTON_Mask(BUT_EXIT)))
-        return 0;
-    PAGE_ChangeByID(PAGEID_MENU, -1);
-    return 1;
-}
-
 void show_trim_page()
 {
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
     PAGE_ShowHeader("Input");
-    PAGE_SetActionCB(trim_page_keys);
+    PAGE_SetActionCB(PAGE_ExitToMenuKeys);
     TrimPageObjs &o = page_objs();
     GUI_CreateLabelBox(&o.step_title, STEP_X, 0, STEP_W, 1, &Display.Default, nullptr, nullptr, "Step");
     GUI_CreateLabelBox(&o.plus_title, PLUS_X, 0, PLUS_W, 1, &Display.Default, nullptr, nullptr, "Trim +");

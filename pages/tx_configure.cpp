@@ -252,22 +252,12 @@ void calibrate_pressed(GuiObj *, void *)
     mem().action = ACTION_CALIBRATE;
 }
 
-unsigned config_keys(uint32_t buttons, uint8_t flags, void *)
-{
-    if (flags & BUTTON_RELEASE)
-        return 1;
-    if (!(buttons & BUTTON_Mask(BUT_EXIT)))
-        return 0;
-    PAGE_ChangeByID(PAGEID_MENU, -1);
-    return 1;
-}
-
 void build_page()
 {
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
     PAGE_ShowHeader("Configure");
-    PAGE_SetActionCB(config_keys);
+    PAGE_SetActionCB(PAGE_ExitToMenuKeys);
     TxConfigObjs &o = objs();
     GuiObj *list = PAGE_CreateRowList(&o.list, 0, 1, LCD_COLUMNS, LIST_LINES, rows, PAGE_ROW_LAYOUT,
                                       &Transmitter, o.shown, o.titles, TITLES_IN_VIEW);

@@ -108,16 +108,6 @@ void STDMIX_ShowInvalidModel(guiLabel *label)
     GUI_CreateLabelBox(label, 0, 1, 0, 0, &Display.Default, nullptr, nullptr, "Invalid model ini!");
 }
 
-unsigned STDMIX_ExitKeys(uint32_t buttons, uint8_t flags, void *)
-{
-    if (flags & BUTTON_RELEASE)
-        return 1;
-    if (!(buttons & BUTTON_Mask(BUT_EXIT)))
-        return 0;
-    PAGE_ChangeByID(PAGEID_MENU, -1);
-    return 1;
-}
-
 unsigned STANDARD_LimitChannel(const void *limit)
 {
     return static_cast<unsigned>(static_cast<const Limit *>(limit) - Model.limits);
@@ -133,7 +123,7 @@ void STANDARD_Init(const StandardPage *page)
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
     PAGE_ShowHeader(page->title);
-    PAGE_SetActionCB(STDMIX_ExitKeys);
+    PAGE_SetActionCB(PAGE_ExitToMenuKeys);
     PAGE_Mem<StandardListMem>().page = page;
     auto &objs = PAGE_Objs<StandardListObjs>();
     GUI_CreateScrollable(&objs.list, 0, 1, LCD_COLUMNS, LCD_ROWS - 1, 1, static_cast<uint8_t>(list_count()),

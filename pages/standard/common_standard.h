@@ -35,8 +35,6 @@ unsigned STDMIX_SwitchPositions(StdSwitch func);
 int32_t STDMIX_EvalMixerCb(int32_t x, const Mixer *mixer, int32_t max, int32_t min);
 // The only thing a page shows when the model's mixers do not fit it.
 void STDMIX_ShowInvalidModel(guiLabel *label);
-// The pages' key callback: Exit (press or long press) goes back to the menu.
-unsigned STDMIX_ExitKeys(uint32_t buttons, uint8_t flags, void *data);
 
 // ---------------------------------------------------------------------------
 // Per-channel list pages: one row per output channel of the model, the

@@ -304,7 +304,7 @@ void build_page()
 void show_curves(CurveKind which)
 {
     PAGE_SetModal(0);
-    PAGE_SetActionCB(STDMIX_ExitKeys);
+    PAGE_SetActionCB(PAGE_ExitToMenuKeys);
     if (kind != which)
         mode_shown = 0;
     kind = which;

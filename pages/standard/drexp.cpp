@@ -217,7 +217,7 @@ void build_page()
 void PAGE_DrExpInit(int8_t)
 {
     PAGE_SetModal(0);
-    PAGE_SetActionCB(STDMIX_ExitKeys);
+    PAGE_SetActionCB(PAGE_ExitToMenuKeys);
     build_page();
 }
 

@@ -141,7 +141,7 @@ void PAGE_GyroSenseInit(int8_t)
 {
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
-    PAGE_SetActionCB(STDMIX_ExitKeys);
+    PAGE_SetActionCB(PAGE_ExitToMenuKeys);
     GyroObjs &objs = PAGE_Objs<GyroObjs>();
     GyroMem &m = mem();
     find_mixers();

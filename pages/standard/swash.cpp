@@ -121,7 +121,7 @@ void PAGE_SwashInit(int8_t)
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
     PAGE_ShowHeader("SwashType");
-    PAGE_SetActionCB(STDMIX_ExitKeys);
+    PAGE_SetActionCB(PAGE_ExitToMenuKeys);
     SwashObjs &objs = PAGE_Objs<SwashObjs>();
     GUI_CreateTextSelectPlate(&objs.type, 11, 0, 12, 1, &Display.textsel, nullptr, type_cb, nullptr);
     for (unsigned i = 0; i < std::size(mix_rows); i++)

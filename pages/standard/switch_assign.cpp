@@ -104,7 +104,7 @@ unsigned switch_keys(uint32_t buttons, uint8_t flags, void *data)
             save_switches();
         return 1;
     }
-    return STDMIX_ExitKeys(buttons, flags, data);
+    return PAGE_ExitToMenuKeys(buttons, flags, data);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ void PAGE_ThroHoldInit(int8_t)
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
     PAGE_ShowHeader("Throttle hold");
-    PAGE_SetActionCB(STDMIX_ExitKeys);
+    PAGE_SetActionCB(PAGE_ExitToMenuKeys);
     HoldObjs &objs = PAGE_Objs<HoldObjs>();
     Limit *throttle = &Model.limits[mapped_std_channels.throttle % NUM_OUT_CHANNELS];
     for (unsigned i = 0; i < std::size(rows); i++)

@@ -131,7 +131,7 @@ void PAGE_TravelAdjInit(int8_t)
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
     PAGE_ShowHeader("");
-    PAGE_SetActionCB(STDMIX_ExitKeys);
+    PAGE_SetActionCB(PAGE_ExitToMenuKeys);
     TravelObjs &objs = PAGE_Objs<TravelObjs>();
     // "Down" in column 10, "Up" in column 18.
     GUI_CreateLabelBox(&objs.titles, 10, 0, 0, 0, &Display.Default, nullptr, nullptr, "Down    Up");
