@@ -104,32 +104,21 @@ constexpr PageRow channel_row = {.label = "Channel",
                                  .set = set_channel,
                                  .changed = channel_changed};
 
-constexpr PageRow value_rows[MAX_GYRO_MIXERS] = {
-    {.label = "Value 0",
-     .min = 0,
-     .max = 100,
-     .step = 1,
-     .large_step = 2,
-     .format = "%d%%",
-     .get = get_gain,
-     .set = set_gain},
-    {.label = "Value 1",
-     .min = 0,
-     .max = 100,
-     .step = 1,
-     .large_step = 2,
-     .format = "%d%%",
-     .get = get_gain,
-     .set = set_gain},
-    {.label = "Value 2",
-     .min = 0,
-     .max = 100,
-     .step = 1,
-     .large_step = 2,
-     .format = "%d%%",
-     .get = get_gain,
-     .set = set_gain},
-};
+// One gain row a switch position; only the label differs.
+constexpr PageRow gain_row(const char *label)
+{
+    return {.label = label,
+            .min = 0,
+            .max = 100,
+            .step = 1,
+            .large_step = 2,
+            .format = "%d%%",
+            .get = get_gain,
+            .set = set_gain};
+}
+
+constexpr PageRow value_rows[MAX_GYRO_MIXERS] = {gain_row("Value 0"), gain_row("Value 1"),
+                                                 gain_row("Value 2")};
 
 // The channel in columns 10..19, the values in 10..14.
 constexpr PageRowLayout CHANNEL_LAYOUT = {0, 9, 10, 10};
