@@ -298,8 +298,9 @@ TEST_F(Frsky2wayTest, AReceivedPacketIsReadOnlyAsFarAsTheBufferReaches)
         start(FRSKY2WAY_Cmds, PROTO_CMD_INIT);
         std::vector<uint8_t> received = packet;
         received.resize(count & 0x7F);
-        if (count && count <= AIR_RX_BYTES)
+        if (count && count <= AIR_RX_BYTES) {
             ASSERT_TRUE(AIR_QueueRx(MODULE_CC2500, received.data(), count));
+        }
         std::optional<module_test::GarbledCount> garbled;
         if (count > AIR_RX_BYTES)
             garbled.emplace(count);

@@ -608,8 +608,9 @@ TEST_F(FrskyxTest, AReceivedPacketIsReadOnlyAsFarAsTheBufferReaches)
         start(FRSKYX_Cmds, PROTO_CMD_INIT);
         std::vector<uint8_t> received = volt;
         received.resize(c.count & 0x7F);
-        if (c.count && c.count <= AIR_RX_BYTES)
+        if (c.count && c.count <= AIR_RX_BYTES) {
             ASSERT_TRUE(AIR_QueueRx(MODULE_CC2500, received.data(), c.count));
+        }
         std::optional<module_test::GarbledCount> garbled;
         if (c.count > AIR_RX_BYTES)
             garbled.emplace(c.count);
