@@ -29,6 +29,7 @@ const AirChipOps *chip_ops(int module)
 struct Receiver {
     const AirReceiverOps *ops;
     AirReceiverMode mode;
+    uint8_t kind;
     bool bound;
     int32_t servo[AIR_MAX_SERVOS];
     int32_t failsafe[AIR_MAX_SERVOS];
@@ -41,6 +42,7 @@ struct Receiver {
 };
 
 Receiver receiver;
+bool chips_answer;
 
 constexpr uint32_t LOSS_SEED = 0x2545F491;
 
@@ -158,17 +160,30 @@ void AIR_Reset()
     for (RxQueue &q : queues)
         q = {};
     receiver = {};
+    chips_answer = false;
     for (int m = 0; m < MODULE_NONE; m++)
         AIR_ResetChip(m);
 }
 
-bool AIR_SetReceiver(AirReceiverMode mode, unsigned protocol)
+void AIR_SetChipsAnswer(bool on)
+{
+    chips_answer = on;
+}
+
+bool AIR_ChipsAnswer()
+{
+    return chips_answer || receiver.mode != AIR_RECEIVER_OFF;
+}
+
+bool AIR_SetReceiver(AirReceiverMode mode, unsigned protocol, unsigned kind)
 {
     const AirReceiverOps *ops = nullptr;
     if (mode != AIR_RECEIVER_OFF) {
         ops = AIR_FindReceiver(protocol);
-        if (!ops)
+        if (!ops || kind >= AIR_ReceiverKinds(protocol))
             return false;
+    } else {
+        kind = 0;
     }
     const uint32_t loss = receiver.loss_percent;
     receiver = {};
@@ -176,6 +191,7 @@ bool AIR_SetReceiver(AirReceiverMode mode, unsigned protocol)
     receiver.random = LOSS_SEED;
     receiver.ops = ops;
     receiver.mode = mode;
+    receiver.kind = static_cast<uint8_t>(kind);
     receiver.bound = mode == AIR_RECEIVER_ON;
     if (ops)
         ops->start(mode, protocol);
@@ -195,6 +211,11 @@ bool AIR_ReceiverBound()
 void AIR_ReceiverBinds()
 {
     receiver.bound = true;
+}
+
+unsigned AIR_ReceiverKind()
+{
+    return receiver.kind;
 }
 
 unsigned AIR_Servos(int *us, unsigned max, uint32_t now_ms)
