@@ -15,6 +15,8 @@ extern const AirReceiverOps AIR_HUBSAN_RECEIVER;
 extern const AirReceiverOps AIR_BAYANG_RECEIVER;
 extern const AirReceiverOps AIR_INAV_RECEIVER;
 extern const AirReceiverOps AIR_YD717_RECEIVER;
+// Serves every id of the protocol family (FAMILY_Has), not a range.
+extern const AirReceiverOps AIR_FAMILY_RECEIVER;
 
 // The receiver serving `protocol`, or null.
 const AirReceiverOps *AIR_FindReceiver(unsigned protocol);
