@@ -29,6 +29,7 @@ const AirChipOps *chip_ops(int module)
 struct Receiver {
     const AirReceiverOps *ops;
     AirReceiverMode mode;
+    uint8_t kind;
     bool bound;
     int32_t servo[AIR_MAX_SERVOS];
     int32_t failsafe[AIR_MAX_SERVOS];
@@ -162,13 +163,15 @@ void AIR_Reset()
         AIR_ResetChip(m);
 }
 
-bool AIR_SetReceiver(AirReceiverMode mode, unsigned protocol)
+bool AIR_SetReceiver(AirReceiverMode mode, unsigned protocol, unsigned kind)
 {
     const AirReceiverOps *ops = nullptr;
     if (mode != AIR_RECEIVER_OFF) {
         ops = AIR_FindReceiver(protocol);
-        if (!ops)
+        if (!ops || kind >= AIR_ReceiverKinds(protocol))
             return false;
+    } else {
+        kind = 0;
     }
     const uint32_t loss = receiver.loss_percent;
     receiver = {};
@@ -176,6 +179,7 @@ bool AIR_SetReceiver(AirReceiverMode mode, unsigned protocol)
     receiver.random = LOSS_SEED;
     receiver.ops = ops;
     receiver.mode = mode;
+    receiver.kind = static_cast<uint8_t>(kind);
     receiver.bound = mode == AIR_RECEIVER_ON;
     if (ops)
         ops->start(mode, protocol);
@@ -195,6 +199,11 @@ bool AIR_ReceiverBound()
 void AIR_ReceiverBinds()
 {
     receiver.bound = true;
+}
+
+unsigned AIR_ReceiverKind()
+{
+    return receiver.kind;
 }
 
 unsigned AIR_Servos(int *us, unsigned max, uint32_t now_ms)

@@ -71,8 +71,12 @@ constexpr int AIR_SERVO_CENTRE_US = 1500;
 constexpr int AIR_SERVO_SPAN_US = 500;  // ±100 % of the channel scale
 
 // Turns the receiver of `protocol` on (bound to this transmitter), on and
-// waiting to bind, or off. False when no receiver serves that protocol.
-bool AIR_SetReceiver(AirReceiverMode mode, unsigned protocol);
+// waiting to bind, or off; `kind` picks one of the receivers that serve the
+// protocol (0: the first). False when no receiver serves that protocol or
+// it has no such kind.
+bool AIR_SetReceiver(AirReceiverMode mode, unsigned protocol, unsigned kind = 0);
+// How many kinds of receiver serve `protocol` (0: none, else mostly 1).
+unsigned AIR_ReceiverKinds(unsigned protocol);
 AirReceiverMode AIR_GetReceiver();
 // Whether the receiver has bound (in bind mode: completed the exchange).
 bool AIR_ReceiverBound();
@@ -140,3 +144,5 @@ void AIR_StoreServos(const int32_t *values, unsigned count, uint32_t now_ms);
 // Outputs the receiver holds when packets stop (none: hold the last).
 void AIR_StoreFailsafe(const int32_t *values, unsigned count);
 void AIR_ReceiverBinds();
+// The kind AIR_SetReceiver started, for a receiver's start.
+unsigned AIR_ReceiverKind();

@@ -1,4 +1,4 @@
-// Which chip has a model and which protocol a receiver.
+// Which chip has a model, which protocol a receiver and in how many kinds.
 #include <iterator>
 
 #include "platform/air/chip_models.h"
@@ -31,6 +31,27 @@ const AirReceiverOps *AIR_FindReceiver(unsigned protocol)
     }
     // The family's ids are spread over the registry.
     return FAMILY_Has(protocol) ? &AIR_FAMILY_RECEIVER : nullptr;
+}
+
+namespace {
+// The receivers that come in more than one kind.
+struct ReceiverKinds {
+    const AirReceiverOps *ops;
+    unsigned kinds;
+};
+constexpr ReceiverKinds kinds_of[] = {{&AIR_HUBSAN_RECEIVER, AIR_HUBSAN_KINDS}};
+}  // namespace
+
+unsigned AIR_ReceiverKinds(unsigned protocol)
+{
+    const AirReceiverOps *ops = AIR_FindReceiver(protocol);
+    if (!ops)
+        return 0;
+    for (const ReceiverKinds &k : kinds_of) {
+        if (k.ops == ops)
+            return k.kinds;
+    }
+    return 1;
 }
 
 uint32_t AIR_Now()

@@ -12,6 +12,9 @@ extern const AirReceiverOps AIR_FRSKY2WAY_RECEIVER;
 extern const AirReceiverOps AIR_FRSKYX_RECEIVER;
 extern const AirReceiverOps AIR_AFHDS2A_RECEIVER;
 extern const AirReceiverOps AIR_HUBSAN_RECEIVER;
+// Hubsan4's receivers: the kind answering on bind chip id 0x55201041 and
+// the one answering on 0xAA201041.
+constexpr unsigned AIR_HUBSAN_KINDS = 2;
 extern const AirReceiverOps AIR_BAYANG_RECEIVER;
 extern const AirReceiverOps AIR_INAV_RECEIVER;
 extern const AirReceiverOps AIR_YD717_RECEIVER;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The runner's command line and messages as a new user meets them: --help,
-# --root without a value, a bad key name, a number above its limit, and the
-# first command seeing the transmitter after start-up.
+# --root without a value, a bad key name, a number above its limit, a
+# receiver kind the protocol lacks, and the first command seeing the
+# transmitter after start-up.
 set -euo pipefail
 sim="$1"; filesystem="$2"
 work="$(mktemp -d)"
@@ -50,6 +51,17 @@ for input in 'telem 23 2147483647\n\0\n' '\0\n' 'wait 100\n\0wait 100\n' 'wait \
 done
 run 'wait \0junk\nscreen\n' --root "$work"
 [ -z "$out" ] || fail "the line after a NUL ran"
+
+# A receiver kind the model's protocol (DSMX) lacks, and a kind for "off".
+run "receiver bind 2\n" --root "$work"
+[ "$status" = 2 ] || fail "receiver kind 2 of DSMX: status $status"
+grep -q "protocol DSMX has 1 receiver kind$" <<<"$err" || fail "receiver kind 2 of DSMX: '$err'"
+for input in 'receiver off 1\n' 'receiver on 0\n'; do
+  run "$input" --root "$work"
+  grep -q "usage: receiver on|bind \[KIND\] | receiver off" <<<"$err" || fail "'$input': '$err'"
+done
+run "receiver on 1\nreceiver off\n" --root "$work"
+[ "$status" = 0 ] || fail "receiver kind 1: status $status"
 
 # Stick mode 2: the throttle (Ch1) rests at -100 % once start-up is done.
 run "channels\n" --root "$work"

@@ -61,13 +61,22 @@ std::string cmd_rx(SimContext &, const std::vector<std::string> &args)
 
 std::string cmd_receiver(SimContext &, const std::vector<std::string> &args)
 {
-    if (args.size() != 1 || (args[0] != "on" && args[0] != "bind" && args[0] != "off"))
-        return "usage: receiver on|bind|off";
+    const std::string usage = "usage: receiver on|bind [KIND] | receiver off";
+    if (args.empty() || args.size() > 2 || (args[0] != "on" && args[0] != "bind" && args[0] != "off"))
+        return usage;
     const AirReceiverMode mode = args[0] == "on"     ? AIR_RECEIVER_ON
                                  : args[0] == "bind" ? AIR_RECEIVER_BIND
                                                      : AIR_RECEIVER_OFF;
-    if (!AIR_SetReceiver(mode, Model.protocol))
+    long long kind = 1;
+    if (args.size() == 2 && (mode == AIR_RECEIVER_OFF || !sim_parse_number(args[1], 1, 255, &kind)))
+        return usage;
+    const unsigned kinds = AIR_ReceiverKinds(Model.protocol);
+    if (mode != AIR_RECEIVER_OFF && kinds == 0)
         return std::string("no receiver for protocol ") + PROTOCOL_GetName(Model.protocol);
+    if (kind > kinds && mode != AIR_RECEIVER_OFF)
+        return std::string("receiver: protocol ") + PROTOCOL_GetName(Model.protocol) + " has " +
+               std::to_string(kinds) + " receiver kind" + (kinds == 1 ? "" : "s");
+    AIR_SetReceiver(mode, Model.protocol, static_cast<unsigned>(kind - 1));
     return "";
 }
 
