@@ -144,5 +144,9 @@ void AIR_StoreServos(const int32_t *values, unsigned count, uint32_t now_ms);
 // Outputs the receiver holds when packets stop (none: hold the last).
 void AIR_StoreFailsafe(const int32_t *values, unsigned count);
 void AIR_ReceiverBinds();
+// The receiver's failsafe time in place of its ops' (for one that times
+// its protocol's frames), and the one in force.
+void AIR_SetFailsafeTime(uint32_t ms);
+uint32_t AIR_FailsafeTime();
 // The kind AIR_SetReceiver started, for a receiver's start.
 unsigned AIR_ReceiverKind();

@@ -14,7 +14,8 @@
 // the rest and the hop channels follow from the id; where it holds only
 // those 16 (CYRF6936 CRC seed, CC2500 sync word) it learns each quarter's
 // hop channel from the first data frame heard there. Receiver
-// configuration frames are kept apart from the channels. To each data
+// configuration frames are kept apart from the channels. The failsafe
+// comes after three frames' silence, timed on the frames it hears. To each data
 // frame it answers (when the module listens) with its voltage and signal
 // strength, the latter lowered by the share of the last 32 frames missed.
 #include <bit>
@@ -39,9 +40,14 @@ constexpr uint8_t XN297_CARRIER[ADDRESS_LEN] = {0x55, 0x0F, 0x71, 0x0C, 0x00};
 constexpr uint8_t HS6200_CARRIER_HIGH = 0x55, HS6200_CARRIER_LOW = 0xAA;
 constexpr uint16_t ENHANCED_CRC_XOROUT = 0;
 
-// Three frames of the family's slowest module (22520 timer units between
-// two of Assan's, read as ms on the desktop).
-constexpr uint32_t FAILSAFE_MS = 3 * 22520;
+// The failsafe comes after three frames' silence: three of the longest
+// gap measured between two frames with consecutive counters, and until
+// one is measured three of the family's longest (22520 timer units between
+// two of Assan's frames, read as ms on the desktop). A longer gap is no
+// frame gap (frames were missed).
+constexpr uint32_t FAILSAFE_FRAMES = 3;
+constexpr uint32_t LONGEST_GAP_MS = 22520;
+constexpr uint32_t FAILSAFE_MS = FAILSAFE_FRAMES * LONGEST_GAP_MS;
 
 constexpr int32_t DEFAULT_VOLT1 = 500;
 constexpr int32_t DEFAULT_RSSI = 100;
@@ -67,6 +73,10 @@ struct FamilyReceiver {
     uint8_t reply_counter;
     Layer reply_layer;
     uint32_t misses;  // bit per frame of the last LOSS_WINDOW, set: missed
+    bool heard_one;
+    uint8_t last_counter;
+    uint32_t last_ms;
+    uint32_t longest_gap;
     int32_t volt1, rssi;
 };
 
@@ -290,6 +300,22 @@ void learn_id(const uint8_t *p)
 
 // ---- Frames ----
 
+// A frame taken: its gap to the one before, when that one came just
+// before it, may set the failsafe time.
+void time_frame(uint8_t counter, uint32_t now_ms)
+{
+    const uint32_t gap = now_ms - rx.last_ms;
+    if (rx.heard_one && counter == ((rx.last_counter + 1) & FAMILY_COUNTER_MASK) && gap > rx.longest_gap &&
+        gap <= LONGEST_GAP_MS) {
+        rx.longest_gap = gap;
+        AIR_SetFailsafeTime(FAILSAFE_FRAMES * gap);
+    }
+    rx.heard_one = true;
+    rx.last_counter = counter;
+    rx.last_ms = now_ms;
+    rx.misses <<= 1;
+}
+
 void take_slots(const uint8_t *p, unsigned slots, int32_t *values)
 {
     const int32_t top = static_cast<int32_t>((1u << rx.bits) - 1);
@@ -317,14 +343,14 @@ bool heard(const AirLink &link, const uint8_t *bytes, unsigned len, uint32_t now
         take_slots(p, servos, values);
         AIR_StoreFailsafe(values, servos);
         AIR_StoreServos(values, servos, now_ms);
-        rx.misses <<= 1;
+        time_frame(p[1] & FAMILY_COUNTER_MASK, now_ms);
         return true;
     }
     if (!rx.bound && rx.mode == AIR_RECEIVER_ON)
         learn_id(p);  // bound before: the first data frame names the id
     if (!rx.bound || p[2] != rx.id[0] || p[3] != rx.id[1] || !address_is_ours(h) || !on_hop(link.channel))
         return false;
-    rx.misses <<= 1;
+    time_frame(p[1] & FAMILY_COUNTER_MASK, now_ms);
     if (p[1] & FAMILY_FLAG_CONFIG) {
         // The receiver's configuration, not channels.
         rx.config_count = static_cast<uint8_t>(slots);

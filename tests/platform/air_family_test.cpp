@@ -2,8 +2,8 @@
 // each chip and radio layer: channels come back within the module's
 // resolution, a receiver waiting to bind learns the id from the bind
 // frames, sensors reach the telemetry and lost frames lower the signal
-// strength reported, the failsafe returns to the positions bound once the
-// frames stop, configuration frames are no channels, and a frame with a
+// strength reported, the failsafe returns to the positions bound three
+// frames after the last, configuration frames are no channels, and a frame with a
 // wrong checksum, id or address is not decoded.
 #include <gtest/gtest.h>
 
@@ -168,25 +168,31 @@ TEST_F(AirFamilyTest, SensorsReachTheTelemetryAndLossLowersTheSignalStrength)
     }
 }
 
-TEST_F(AirFamilyTest, OnceFramesStopTheServosReturnToTheBoundPositions)
+TEST_F(AirFamilyTest, ThreeFramesAfterTheLastTheServosReturnToTheBoundPositions)
 {
-    for (const FamilyCase &c : {CASES[1], CASES[10]}) {
-        SCOPED_TRACE(c.what);
+    struct Case {
+        const FamilyCase &module;
+        uint32_t gap_ms;  // the longest between two frames
+    };
+    for (const Case &c : {Case{CASES[1], 1800 + 2200}, Case{CASES[10], 4500}, Case{CASES[4], 150}}) {
+        SCOPED_TRACE(c.module.what);
         for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++)
             Channels[ch] = 5000;
-        start(c, AIR_RECEIVER_BIND);
-        advance(c.cycle_ms);  // the bind frame that ends the bind
+        start(c.module, AIR_RECEIVER_BIND);
+        advance(c.module.cycle_ms);  // the bind frame that ends the bind
         for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++)
             Channels[ch] = -5000;
-        advance(4 * c.cycle_ms);
+        advance(4 * c.module.cycle_ms);
+        EXPECT_EQ(AIR_FailsafeTime(), 3 * c.gap_ms);
+        const int tolerance = tolerance_us(c.module);
         ASSERT_FALSE(servos().empty());
-        EXPECT_NEAR(servos()[0], 1250, tolerance_us(c));
+        EXPECT_NEAR(servos()[0], 1250, tolerance);
         PROTOCOL_DeInit();
-        advance(AIR_FAMILY_RECEIVER.failsafe_ms - 4 * c.cycle_ms);
-        EXPECT_NEAR(servos()[0], 1250, tolerance_us(c)) << "not yet";
-        advance(8 * c.cycle_ms);
+        advance(2 * c.gap_ms);
+        EXPECT_NEAR(servos()[0], 1250, tolerance) << "not yet";
+        advance(c.gap_ms);
         for (int us : servos())
-            EXPECT_NEAR(us, 1750, tolerance_us(c));
+            EXPECT_NEAR(us, 1750, tolerance);
         stop();
     }
 }
