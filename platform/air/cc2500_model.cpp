@@ -18,6 +18,7 @@ enum : uint8_t {
     REG_SYNC0 = 0x05,
     REG_ADDR = 0x09,
     REG_CHANNR = 0x0A,
+    REG_FREQ1 = 0x0E,
     FIRST_STROBE = 0x30,
     LAST_STROBE = 0x3D,
     STROBE_SRES = 0x30,
@@ -30,6 +31,7 @@ enum : uint8_t {
     REG_FIFO = 0x3F,
     NUM_REGS = 0x40,
 };
+constexpr uint8_t FREQ1_RESET = 0xC4;  // what the presence check looks for
 constexpr uint8_t MARCSTATE_IDLE = 0x01;
 constexpr uint8_t MARCSTATE_RX = 0x0D;
 
@@ -47,14 +49,16 @@ Cc2500State chip;
 
 bool answers()
 {
-    return AIR_GetReceiver() != AIR_RECEIVER_OFF;
+    return AIR_ChipsAnswer();
 }
 
 void strobe(uint8_t cmd)
 {
     switch (cmd) {
     case STROBE_SRES:
-        chip = {};  // the strobe's own frame goes on with its header read
+        // The strobe's own frame goes on with its header read.
+        chip = {};
+        chip.regs[REG_FREQ1] = FREQ1_RESET;
         break;
     case STROBE_SRX:
         chip.receiving = true;
@@ -144,6 +148,7 @@ void reset()
 {
     chip = {};
     chip.header_phase = true;
+    chip.regs[REG_FREQ1] = FREQ1_RESET;
 }
 
 void link(AirLink *l)
