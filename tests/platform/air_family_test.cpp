@@ -4,14 +4,17 @@
 // frames, sensors reach the telemetry and lost frames lower the signal
 // strength reported, the failsafe returns to the positions bound three
 // frames after the last, configuration frames are no channels, and a frame with a
-// wrong checksum, id or address is not decoded.
+// wrong checksum, id or address, or a bit flipped on an XN297 or HS6200
+// layer, is not decoded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "engine/mixer.h"
 #include "platform/air/air.h"
+#include "platform/air/hs6200_air.h"
 #include "platform/air/receivers.h"
+#include "platform/air/xn297_air.h"
 #include "platform/sim/radio_capture.h"
 #include "protocol/family.h"
 #include "protocol/registry.h"
@@ -285,6 +288,50 @@ TEST_F(AirFamilyTest, EveryFamilyProtocolHasTheReceiverAndOthersWithoutOneNone)
     EXPECT_EQ(AIR_FindReceiver(PROTOCOL_PPM), nullptr);
     EXPECT_EQ(AIR_FindReceiver(PROTOCOL_E012), nullptr);
     EXPECT_FALSE(AIR_SetReceiver(AIR_RECEIVER_ON, PROTOCOL_E012));
+}
+
+TEST_F(AirFamilyTest, AnXn297OrHs6200FrameWithABitFlippedIsNotDecoded)
+{
+    enum Kind { STANDARD, ENHANCED, HS6200 };
+    struct Case {
+        const FamilyCase &module;
+        Kind kind;
+        unsigned padding_bits;  // after the CRC in the last byte: not on the air
+    };
+    const auto decode = [](Kind kind, const std::vector<uint8_t> &f, uint8_t *address) {
+        uint8_t payload[32];
+        const auto n = static_cast<unsigned>(f.size());
+        switch (kind) {
+        case STANDARD: return n > 7 && AIR_Xn297Decode(f.data(), n, 5, n - 7, true, address, payload);
+        case ENHANCED: return AIR_Xn297DecodeEnhanced(f.data(), n, 5, true, 0, address, payload, 32) != 0;
+        default: return AIR_Hs6200Decode(f.data(), n, 5, address, payload, AIR_HS6200_MAX_PAYLOAD) != 0;
+        }
+    };
+    for (const Case &c :
+         {Case{CASES[7], STANDARD, 0}, Case{CASES[9], ENHANCED, 6}, Case{CASES[10], HS6200, 7}}) {
+        SCOPED_TRACE(c.module.what);
+        start(c.module, AIR_RECEIVER_ON);
+        advance(4 * c.module.cycle_ms);
+        SIM_TakeSpiFrames();
+        advance(c.module.cycle_ms);
+        // The frame as the NRF24L01 sends it: its transmit payload.
+        std::vector<uint8_t> frame;
+        for (const SimSpiFrame &s : SIM_TakeSpiFrames())
+            if (s.module == MODULE_NRF24L01 && s.bytes.size() > 1 && s.bytes[0] == 0xA0)
+                frame.assign(s.bytes.begin() + 1, s.bytes.end());
+        ASSERT_FALSE(frame.empty());
+        uint8_t address[5];
+        ASSERT_TRUE(decode(c.kind, frame, address));
+        EXPECT_EQ(address[4], c.module.id);
+        for (unsigned bit = 0; bit < frame.size() * 8 - c.padding_bits; bit++) {
+            std::vector<uint8_t> flipped = frame;
+            flipped[bit / 8] ^= static_cast<uint8_t>(0x80 >> (bit % 8));
+            EXPECT_FALSE(decode(c.kind, flipped, address)) << "bit " << bit;
+        }
+        EXPECT_FALSE(decode(c.kind, std::vector<uint8_t>(frame.begin(), frame.end() - 1), address))
+            << "short";
+        stop();
+    }
 }
 
 }  // namespace
