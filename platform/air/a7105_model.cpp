@@ -64,7 +64,7 @@ A7105State chip;
 
 bool answers()
 {
-    return AIR_GetReceiver() != AIR_RECEIVER_OFF;
+    return AIR_ChipsAnswer();
 }
 
 void start_receive()

@@ -42,6 +42,7 @@ struct Receiver {
 };
 
 Receiver receiver;
+bool chips_answer;
 
 constexpr uint32_t LOSS_SEED = 0x2545F491;
 
@@ -159,8 +160,19 @@ void AIR_Reset()
     for (RxQueue &q : queues)
         q = {};
     receiver = {};
+    chips_answer = false;
     for (int m = 0; m < MODULE_NONE; m++)
         AIR_ResetChip(m);
+}
+
+void AIR_SetChipsAnswer(bool on)
+{
+    chips_answer = on;
+}
+
+bool AIR_ChipsAnswer()
+{
+    return chips_answer || receiver.mode != AIR_RECEIVER_OFF;
 }
 
 bool AIR_SetReceiver(AirReceiverMode mode, unsigned protocol, unsigned kind)

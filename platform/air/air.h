@@ -9,7 +9,9 @@
 // queued packet: so nothing the firmware does changes until a packet is
 // queued. With the receiver on, the chip answers as the chip would: the
 // registers the drivers read back, transmit-done after a send, receive
-// status, length and payload of the receiver's replies.
+// status, length and payload of the receiver's replies. The unit tests'
+// chips answer so with the receiver off too (AIR_SetChipsAnswer): the
+// packets they give by hand are then all the chip receives.
 //
 // The chip side (AIR_Select .. AIR_Transmitted) runs where the firmware's
 // radio code runs, the interrupt included: it never allocates, locks or
@@ -58,8 +60,14 @@ bool AIR_QueueRx(int module, const uint8_t *bytes, unsigned len);
 // The oldest queued packet of `module` (null when none) and dropping it.
 const uint8_t *AIR_PeekRx(int module, unsigned *len);
 void AIR_PopRx(int module);
-// Forgets every queued packet, the receiver and the chips' states.
+// Forgets every queued packet, the receiver and the chips' states, and
+// turns the answering chips off.
 void AIR_Reset();
+// With `on`, the chip models answer as the chips would even while the
+// receiver is off; off (the runner's way), they echo until it is on.
+void AIR_SetChipsAnswer(bool on);
+// Whether the chips answer as the chips would (receiver on, or answering).
+bool AIR_ChipsAnswer();
 
 // ---------------------------------------------------------------------------
 // The virtual receiver

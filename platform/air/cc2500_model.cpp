@@ -16,6 +16,7 @@ constexpr uint8_t ADDRESS_MASK = 0x3F;
 enum : uint8_t {
     REG_ADDR = 0x09,
     REG_CHANNR = 0x0A,
+    REG_FREQ1 = 0x0E,
     FIRST_STROBE = 0x30,
     LAST_STROBE = 0x3D,
     STROBE_SRES = 0x30,
@@ -28,6 +29,7 @@ enum : uint8_t {
     REG_FIFO = 0x3F,
     NUM_REGS = 0x40,
 };
+constexpr uint8_t FREQ1_RESET = 0xC4;  // what the presence check looks for
 constexpr uint8_t MARCSTATE_IDLE = 0x01;
 constexpr uint8_t MARCSTATE_RX = 0x0D;
 
@@ -45,14 +47,16 @@ Cc2500State chip;
 
 bool answers()
 {
-    return AIR_GetReceiver() != AIR_RECEIVER_OFF;
+    return AIR_ChipsAnswer();
 }
 
 void strobe(uint8_t cmd)
 {
     switch (cmd) {
     case STROBE_SRES:
-        chip = {};  // the strobe's own frame goes on with its header read
+        // The strobe's own frame goes on with its header read.
+        chip = {};
+        chip.regs[REG_FREQ1] = FREQ1_RESET;
         break;
     case STROBE_SRX:
         chip.receiving = true;
@@ -142,6 +146,7 @@ void reset()
 {
     chip = {};
     chip.header_phase = true;
+    chip.regs[REG_FREQ1] = FREQ1_RESET;
 }
 
 void link(AirLink *l)

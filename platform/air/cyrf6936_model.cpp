@@ -20,6 +20,7 @@ enum : uint8_t {
     REG_RX_COUNT = 0x09,
     REG_RX_LENGTH = 0x0A,
     REG_XACT_CFG = 0x0F,
+    REG_FRAMING_CFG = 0x10,
     REG_CRC_SEED_LSB = 0x15,
     REG_CRC_SEED_MSB = 0x16,
     REG_TX_BUFFER = 0x20,
@@ -34,7 +35,8 @@ constexpr uint8_t RX_GO = 0x80;
 constexpr uint8_t TX_DONE = 0x02;  // TX_IRQ_STATUS: complete, no error
 constexpr uint8_t RX_DONE = 0x02;  // RX_IRQ_STATUS: complete, no error
 constexpr uint8_t RX_BUFFER_1 = 0x08, RX_BUFFER_8 = 0x10, RX_BUFFER_16 = 0x20;  // bytes waiting
-constexpr uint8_t FRC_END = 0x20;  // XACT_CFG: force the end of a transaction
+constexpr uint8_t FRC_END = 0x20;            // XACT_CFG: force the end of a transaction
+constexpr uint8_t FRAMING_CFG_RESET = 0xA5;  // what the presence check looks for
 // The manufacturer id the chip reads out (while it answers at all).
 constexpr uint8_t MFG_ID[6] = {0x4D, 0x9B, 0x32, 0x17, 0xA0, 0xC6};
 
@@ -54,7 +56,7 @@ CyrfState chip;
 
 bool answers()
 {
-    return AIR_GetReceiver() != AIR_RECEIVER_OFF;
+    return AIR_ChipsAnswer();
 }
 
 void store(uint8_t value)
@@ -161,6 +163,7 @@ void reset()
 {
     chip = {};
     chip.address_phase = true;
+    chip.regs[REG_FRAMING_CFG] = FRAMING_CFG_RESET;
 }
 
 void link(AirLink *l)

@@ -16,7 +16,9 @@
 // clear its lost count). With automatic acknowledgement on pipe 0, a packet
 // the receiver took is then acknowledged, the receiver's reply coming back
 // as the acknowledgement's payload; one it did not take exhausts the
-// retransmits and counts as lost in the observe register.
+// retransmits and counts as lost in the observe register. The answering
+// chips of the tests (AIR_SetChipsAnswer, no receiver) see a packet queued
+// by hand as the acknowledgement's payload.
 #include <cstring>
 
 #include "platform/air/chip_models.h"
@@ -87,7 +89,7 @@ NrfState chip;
 
 bool answers()
 {
-    return AIR_GetReceiver() != AIR_RECEIVER_OFF;
+    return AIR_ChipsAnswer();
 }
 
 bool receiving()
@@ -282,10 +284,15 @@ void send_payload(bool no_ack)
     l.module = MODULE;
     l.channel = chip.regs[REG_RF_CH];
     link(&l);
-    const bool taken = AIR_HearFrame(l, chip.tx_fifo, chip.tx_len);
+    bool taken = AIR_HearFrame(l, chip.tx_fifo, chip.tx_len);
     chip.tx_len = 0;
     if (!answers())
         return;
+    // With no receiver on the air, a packet queued by hand is the reply of
+    // an acknowledging receiver.
+    unsigned len = 0;
+    if (AIR_GetReceiver() == AIR_RECEIVER_OFF)
+        taken = AIR_PeekRx(MODULE, &len) != nullptr;
     chip.tx_ms = AIR_Now();
     if (no_ack || !(chip.regs[REG_EN_AA] & 0x01)) {
         chip.transmission = NrfState::SENDING;

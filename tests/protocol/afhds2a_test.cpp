@@ -15,7 +15,6 @@
 namespace {
 
 using module_test::AirPacket;
-using module_test::FakeA7105;
 using module_test::put16;
 
 enum { OPT_OUTPUTS, OPT_SERVO_HZ, OPT_LQI, OPT_TUNE, OPT_RX_ID, OPT_RX_ID2 };
@@ -163,6 +162,11 @@ protected:
     }
     // The three steps of one data cycle: the packet, then the switch to
     // receive.
+    // The FIFO bytes read (each a read of register 0x05) among `frames`.
+    static unsigned fifo_reads(const Frames &frames)
+    {
+        return static_cast<unsigned>(std::count(frames.begin(), frames.end(), Bytes{0x45}));
+    }
     AirPacket data_cycle()
     {
         Step a = step();
@@ -251,26 +255,28 @@ TEST_F(Afhds2aTest, BindExchangeLearnsTheReceiverIdAndStartsData)
     for (int i = 0; i < 4; i++)
         reply[5 + i] = rxid[i];
 
-    // Step 0 without a reply, then a reply of another type, then one that
-    // holds the id but does not yet confirm.
+    // A reply received in the window after a bind packet is read after the
+    // next one. Step 0 without a reply, then a reply of another type, then
+    // one that holds the id but does not yet confirm.
     run_packets(1);
+    Bytes other = reply;
+    other[0] = 0xBB;
+    ASSERT_TRUE(AIR_QueueRx(MODULE_A7105, other.data(), 51));
     step();
-    FakeA7105::mode = 0x1B;
-    FakeA7105::fifo = reply;
-    FakeA7105::fifo[0] = 0xBB;
     EXPECT_EQ(step().air[0].bytes, bind_packet(r, 1, NO_RXID));
     EXPECT_EQ(Model.proto_opts[OPT_RX_ID], 0);
+    ASSERT_TRUE(AIR_QueueRx(MODULE_A7105, reply.data(), 51));
     step();
-    FakeA7105::fifo = reply;
     EXPECT_EQ(step().air[0].bytes, bind_packet(r, 2, NO_RXID));
     EXPECT_EQ(Model.proto_opts[OPT_RX_ID], int16_t(0x9A31));
     EXPECT_EQ(Model.proto_opts[OPT_RX_ID2], int16_t(0x07E4));
-    step();
     // Step 0 again; its reply confirms (byte 9 = 1).
-    FakeA7105::fifo[9] = 1;
+    Bytes confirm = reply;
+    confirm[9] = 1;
+    ASSERT_TRUE(AIR_QueueRx(MODULE_A7105, confirm.data(), 51));
+    step();
     std::vector<AirPacket> air = run_packets(1);
     EXPECT_EQ(air[0].bytes, bind_packet(r, 0, NO_RXID));
-    FakeA7105::mode = 0;
 
     // Four packets of step 3 carry the receiver id, then data begins at
     // hop index 1 with a count started afresh.
@@ -471,7 +477,7 @@ TEST_F(Afhds2aTest, CalibrationTimeOutResetsTheChipAndSetsItUpAgain)
 {
     // Busy for 600 polls: the first attempt gives up after 500 ms, the
     // second finishes.
-    FakeA7105::calib_busy = 600;
+    module_test::SlowCalibration slow(600);
     start_data(1, 0, 0);
     EXPECT_GE(setup_ms, 500u);
     EXPECT_LT(setup_ms, 700u);
@@ -599,29 +605,43 @@ TEST_F(Afhds2aTest, TelemetryIsReadAfterEveryDataPacket)
 {
     start_data(4660, 0, 0);
     const Identity r = ref_identity(serial_, 4660);
-    // A telemetry packet waiting (neither error bit set).
-    FakeA7105::fifo = telem(0xAA, {0x00, 0x00, 0x2C, 0x01, 0xFC, 0x00, 57, 0});
+    // A telemetry packet received in the window after a data packet (neither
+    // error bit set) is read after the next one.
+    const Bytes volt = telem(0xAA, {0x00, 0x00, 0x2C, 0x01, 0xFC, 0x00, 57, 0});
+    ASSERT_TRUE(AIR_QueueRx(MODULE_A7105, volt.data(), 51));
+    data_cycle();
     data_cycle();
     EXPECT_EQ(Telemetry.value[TELEM_FRSKY_VOLT1], 300);
     EXPECT_EQ(Telemetry.value[TELEM_FRSKY_RSSI], 57);
     EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_FRSKY_RSSI));
-    // Error bits set: the FIFO is not read.
-    FakeA7105::mode = 0x20;
-    FakeA7105::fifo_reads = 0;
+    // Error bits set: the FIFO is not read. A window without a packet reads
+    // as a CRC error; a packet with an FEC error is a faulty chip's.
+    take_spi();
     data_cycle();
-    FakeA7105::mode = 0x40;
-    data_cycle();
-    EXPECT_EQ(FakeA7105::fifo_reads, 0u);
+    {
+        TestChip fec;
+        fec.answer3wire = [](int, unsigned, uint8_t command, uint8_t model) -> uint8_t {
+            return command == 0x40 ? static_cast<uint8_t>((model & ~0x20) | 0x40) : model;
+        };
+        fec.install();
+        ASSERT_TRUE(AIR_QueueRx(MODULE_A7105, volt.data(), 51));
+        data_cycle();
+        data_cycle();
+        TestChip::uninstall();
+    }
+    EXPECT_EQ(fifo_reads(take_spi()), 0u);
     // Another first byte: only that byte is read.
-    FakeA7105::mode = 0;
-    FakeA7105::fifo = Bytes(51, 0x58);
+    const Bytes other(51, 0x58);
+    ASSERT_TRUE(AIR_QueueRx(MODULE_A7105, other.data(), 51));
+    data_cycle();
     AirPacket p = data_cycle();
-    EXPECT_EQ(FakeA7105::fifo_reads, 1u);
+    EXPECT_EQ(fifo_reads(take_spi()), 1u);
     // The receiver asks for the settings: the next packet carries them.
-    FakeA7105::fifo = telem(0xAC, {0xFC, 0x00, 0x01, 0x00});
+    const Bytes asks = telem(0xAC, {0xFC, 0x00, 0x01, 0x00});
+    ASSERT_TRUE(AIR_QueueRx(MODULE_A7105, asks.data(), static_cast<unsigned>(asks.size())));
+    data_cycle();
     p = data_cycle();
     EXPECT_EQ(p.bytes[0], 0x58);
-    FakeA7105::fifo.clear();
     p = data_cycle();
     EXPECT_EQ(p.bytes, settings_packet(r, rxid_of(0, 0), 50));
 }

@@ -296,8 +296,7 @@ TEST_F(BayangTest, PacketCycleWithAndWithoutTelemetry)
         SCOPED_TRACE(telemetry);
         set_options(REGULAR, telemetry, false);
         Model.fixed_id = 4660;
-        module_test::FakeNrf chip;  // nothing received
-        bind();
+        bind();  // nothing received
         // The bind count ends at 2: the first data packet comes after the
         // cycle has run back to 0.
         const unsigned period = telemetry ? 5 : 2;
@@ -361,20 +360,24 @@ TEST_F(BayangTest, TelemetryFillsTheDsmLayout)
     };
     Model.fixed_id = 4660;
     set_options(REGULAR, true, false);
-    module_test::FakeNrf chip;
     bind();
     EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT1], 888);
     EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT2], 888);
-    // Calls 1..3 listen, 4 sends, 5 listens.
+    // Calls 1..3 listen, 4 sends (and switches into receive, where the chip
+    // takes the packet waiting), 5 listens and reads it.
     step();
     step();
     step();
-    step();
+    auto receive = [](const Bytes &packet) {
+        const Bytes raw = received(packet);
+        ASSERT_TRUE(AIR_QueueRx(MODULE_NRF24L01, raw.data(), static_cast<unsigned>(raw.size())));
+    };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.volt1);
+        receive(row.packet);
+        step();
         Telemetry.updated[0] = Telemetry.updated[1] = 0;
-        chip.payload = received(row.packet);
-        chip.regs[0x07] = 0x4E;
+        take_spi();
         Frames spi;
         step(&spi);
         EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT1], row.volt1);
@@ -386,9 +389,12 @@ TEST_F(BayangTest, TelemetryFillsTheDsmLayout)
              {TELEM_DSM_FLOG_VOLT1, TELEM_DSM_FLOG_VOLT2, TELEM_DSM_FLOG_HOLDS, TELEM_DSM_FLOG_FADESL})
             EXPECT_TRUE(Telemetry.updated[0] & (1u << id)) << id;
         EXPECT_TRUE(module_test::nrf_writes_byte(spi, 0x07, 0xFF));
-        EXPECT_EQ(chip.payload_bytes % 15, 0u);
+        unsigned payload_bytes = 0;
+        for (const Bytes &f : spi)
+            payload_bytes += f[0] == 0x61 ? static_cast<unsigned>(f.size() - 1) : 0;
+        EXPECT_EQ(payload_bytes, 15u);
         // Back at the next receive slot; one packet per cycle of five.
-        for (int i = 0; i < 4; i++)
+        for (int i = 0; i < 3; i++)
             step();
     }
     // A wrong header or checksum changes nothing.
@@ -399,13 +405,13 @@ TEST_F(BayangTest, TelemetryFillsTheDsmLayout)
         } else {
             p[14] ^= 1;
         }
+        receive(p);
+        step();
         Telemetry.updated[0] = Telemetry.updated[1] = 0;
-        chip.payload = received(p);
-        chip.regs[0x07] = 0x4E;
         step();
         EXPECT_EQ(Telemetry.updated[0], 0u);
         EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT1], 0x100);
-        for (int i = 0; i < 4; i++)
+        for (int i = 0; i < 3; i++)
             step();
     }
 }
@@ -414,16 +420,16 @@ TEST_F(BayangTest, FrameLossWindowCountsReceivedPackets)
 {
     Model.fixed_id = 4660;
     set_options(REGULAR, true, false);
-    module_test::FakeNrf chip;
-    chip.payload = received(telemetry_packet({0, 0, 1, 2, 3, 4, 5, 6, 7}));
+    const Bytes raw = received(telemetry_packet({0, 0, 1, 2, 3, 4, 5, 6, 7}));
     bind();
     // Window one: one packet in each of the first three cycles.
     unsigned call = 0;
     auto run_to = [&](unsigned last, unsigned feed_cycles) {
         for (; call < last; call++) {
-            // Calls 1..3 of each cycle of five listen (call % 5 == 0, 1, 2 after the first).
-            if (feed_cycles && call % 5 == 4) {
-                chip.regs[0x07] = 0x4E;
+            // Calls 1..3 of each cycle of five listen (call % 5 == 0, 1, 2 after the first);
+            // the packet comes in as the chip switches into receive after sending (call % 5 == 3).
+            if (feed_cycles && call % 5 == 3) {
+                ASSERT_TRUE(AIR_QueueRx(MODULE_NRF24L01, raw.data(), static_cast<unsigned>(raw.size())));
                 feed_cycles--;
             }
             step();

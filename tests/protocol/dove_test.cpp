@@ -255,7 +255,7 @@ protected:
     }
     void use_fake_chip()
     {
-        fake_.answer = [](int module, unsigned pos, uint8_t command, uint8_t sent) {
+        fake_.answer = [](int module, unsigned pos, uint8_t command, uint8_t sent, uint8_t) {
             return chip.answer(module, pos, command, sent);
         };
         fake_.install();

@@ -13,7 +13,6 @@
 namespace {
 
 using module_test::AirPacket;
-using module_test::FakeA7105;
 
 enum { OPT_WLTOYS, OPT_TUNE };
 enum { OFF, V9X9, V6X6, V912, CX20 };
@@ -375,7 +374,7 @@ TEST_F(FlyskyTest, ChipSetUpWritesTheRegisterTableAndCalibrates)
 TEST_F(FlyskyTest, CalibrationTimeOutResetsTheChipAndSetsItUpAgain)
 {
     Model.fixed_id = 5;
-    FakeA7105::calib_busy = 700;
+    module_test::SlowCalibration slow(700);
     start(FLYSKY_Cmds, PROTO_CMD_INIT);
     EXPECT_GE(setup_ms, 500u);
     const Bytes id = {0x06, 0x54, 0x75, 0xC5, 0x2A};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "protocol/txid.h"
 #include "tests/protocol/frsky_reference.h"
 #include "tests/protocol/module_fixture.h"
@@ -288,18 +290,27 @@ TEST_F(Frsky2wayTest, AReceivedPacketIsReadOnlyAsFarAsTheBufferReaches)
                                              0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
                                         0x20, 0x85);
     ASSERT_EQ(packet.size(), 39u);
+    // Counts up to 64 are the bytes the chip received (the packet cut or
+    // padded to them); the overflow flag and 0xFF come from a faulty chip.
     const uint8_t counts[] = {39, 20, 1, 40, 64, 0x80 | 20, 0xFF, 0};
     for (uint8_t count : counts) {
         SCOPED_TRACE(static_cast<int>(count));
         start(FRSKY2WAY_Cmds, PROTO_CMD_INIT);
-        module_test::FakeReceiver::install(count, packet);
+        std::vector<uint8_t> received = packet;
+        received.resize(count & 0x7F);
+        if (count && count <= AIR_RX_BYTES) {
+            ASSERT_TRUE(AIR_QueueRx(MODULE_CC2500, received.data(), count));
+        }
+        std::optional<module_test::GarbledCount> garbled;
+        if (count > AIR_RX_BYTES)
+            garbled.emplace(count);
         for (int i = 0; i < 5; i++)  // 10/12, 13, 14, 15, then 11 reads
             step();
         std::vector<unsigned> expected;
         if (count >= 1 && count <= 39)
             expected.push_back(count);
-        EXPECT_EQ(module_test::FakeReceiver::fifo_reads, expected);
-        module_test::FakeReceiver::remove();
+        EXPECT_EQ(module_test::fifo_reads(take_spi()), expected);
+        garbled.reset();
         cmds_(PROTO_CMD_DEINIT);
     }
 }

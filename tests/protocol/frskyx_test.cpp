@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "protocol/txid.h"
 #include "tests/protocol/frsky_reference.h"
 #include "tests/protocol/module_fixture.h"
@@ -594,6 +596,8 @@ TEST_F(FrskyxTest, AReceivedPacketIsReadOnlyAsFarAsTheBufferReaches)
         std::vector<unsigned> reads;
         int32_t volt1;
     };
+    // Counts up to 64 are the bytes the chip received (the packet cut or
+    // padded to them); the overflow flag and 0xFF come from a faulty chip.
     const Case cases[] = {
         {17, {17}, 170}, {16, {16}, 0}, {18, {}, 0}, {64, {}, 0}, {0x80 | 17, {}, 0},  // overflow flag
         {0xFF, {}, 0},   {0, {}, 0},
@@ -602,13 +606,20 @@ TEST_F(FrskyxTest, AReceivedPacketIsReadOnlyAsFarAsTheBufferReaches)
         SCOPED_TRACE(static_cast<int>(c.count));
         memset(&Telemetry, 0, sizeof(Telemetry));
         start(FRSKYX_Cmds, PROTO_CMD_INIT);
-        module_test::FakeReceiver::install(c.count, volt);
+        std::vector<uint8_t> received = volt;
+        received.resize(c.count & 0x7F);
+        if (c.count && c.count <= AIR_RX_BYTES) {
+            ASSERT_TRUE(AIR_QueueRx(MODULE_CC2500, received.data(), c.count));
+        }
+        std::optional<module_test::GarbledCount> garbled;
+        if (c.count > AIR_RX_BYTES)
+            garbled.emplace(c.count);
         for (int i = 0; i < 4; i++)
             step();
-        EXPECT_EQ(module_test::FakeReceiver::fifo_reads, c.reads);
+        EXPECT_EQ(module_test::fifo_reads(take_spi()), c.reads);
         EXPECT_EQ(Telemetry.value[TELEM_FRSKY_VOLT1], c.volt1);
         EXPECT_EQ(Telemetry.value[TELEM_FRSKY_RSSI], FRSKYX_TelemTest[0][4] & 0x7F);
-        module_test::FakeReceiver::remove();
+        garbled.reset();
         cmds_(PROTO_CMD_DEINIT);
     }
 }

@@ -112,6 +112,17 @@ protected:
     }
     // Runs the start call and the four bind packets without an answer, then
     // the call that starts the data phase.
+    // The receiver acknowledges the packet sent next with `payload`.
+    static void ack_next(const Bytes &payload)
+    {
+        ASSERT_TRUE(AIR_QueueRx(MODULE_NRF24L01, payload.data(), static_cast<unsigned>(payload.size())));
+    }
+    // One step sends a packet the receiver acknowledges with `payload`.
+    void acknowledge(const Bytes &payload)
+    {
+        ack_next(payload);
+        step();
+    }
     void bind(Frames *spi = nullptr)
     {
         EXPECT_EQ(step().delay, 1u);
@@ -241,12 +252,11 @@ TEST_F(InavTest, DataPacketsAtCentredAndExtremeSticks)
 TEST_F(InavTest, AcknowledgedBindPacketEndsBindingEarly)
 {
     Model.fixed_id = 4660;
-    module_test::FakeNrf chip;
+    // The receiver acknowledges a bind packet with an empty payload.
+    ASSERT_TRUE(AIR_SetReceiver(AIR_RECEIVER_ON, PROTOCOL_INAV));
     start(INAV_Cmds, PROTO_CMD_INIT);
     step();
-    EXPECT_EQ(step().air.size(), 1u);  // bind packet 1
-    chip.regs[0x07] = 0x2E;            // acknowledged, empty payload
-    chip.width = 0;
+    EXPECT_EQ(step().air.size(), 1u);  // bind packet 1, acknowledged
     EXPECT_TRUE(step().air.empty());
     EXPECT_GT(PROTOCOL_Binding(), 0);
     EXPECT_TRUE(step().air.empty());  // data phase starts
@@ -273,7 +283,6 @@ int32_t clamp32(int64_t v)
 TEST_F(InavTest, TelemetryOfTheAcknowledgePayloads)
 {
     Model.fixed_id = 4660;
-    module_test::FakeNrf chip;
     start(INAV_Cmds, PROTO_CMD_INIT);
     bind();
     struct GpsRow {
@@ -289,15 +298,13 @@ TEST_F(InavTest, TelemetryOfTheAcknowledgePayloads)
     };
     for (const GpsRow &g : gps) {
         SCOPED_TRACE(g.lat);
-        chip.regs[0x07] = 0x2E;
-        chip.width = 17;
-        chip.payload = ack('G',
-                           {{3, static_cast<uint32_t>(g.lat)},
-                            {7, static_cast<uint32_t>(g.lon)},
-                            {11, g.speed},
-                            {12, static_cast<uint32_t>(g.alt)},
-                            {16, g.sats}},
-                           17);
+        acknowledge(ack('G',
+                        {{3, static_cast<uint32_t>(g.lat)},
+                         {7, static_cast<uint32_t>(g.lon)},
+                         {11, g.speed},
+                         {12, static_cast<uint32_t>(g.alt)},
+                         {16, g.sats}},
+                        17));
         step();  // the acknowledge is read
         Telemetry.updated[0] = Telemetry.updated[1] = 0;
         step();  // and parsed before the next packet
@@ -310,18 +317,14 @@ TEST_F(InavTest, TelemetryOfTheAcknowledgePayloads)
              {TELEM_GPS_LAT, TELEM_GPS_LONG, TELEM_GPS_ALT, TELEM_GPS_SPEED, TELEM_GPS_SATCOUNT})
             EXPECT_TRUE(Telemetry.updated[id / 32] & (1u << (id % 32))) << id;
     }
-    chip.regs[0x07] = 0x2E;
-    chip.width = 9;
-    chip.payload = ack('S', {{3, 1234}, {5, 0xFEDC}, {8, 77}}, 9);
+    acknowledge(ack('S', {{3, 1234}, {5, 0xFEDC}, {8, 77}}, 9));
     step();
     step();
     EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT2], 1234);
     EXPECT_EQ(Telemetry.value[TELEM_DSM_AMPS1], 0xFEDC);
     EXPECT_EQ(Telemetry.value[TELEM_DSM_AIRSPEED], 77);
 
-    chip.regs[0x07] = 0x2E;
-    chip.width = 9;
-    chip.payload = ack('A', {{3, 0xFFFF & static_cast<uint32_t>(-450)}, {5, 900}, {7, 3599}}, 9);
+    acknowledge(ack('A', {{3, 0xFFFF & static_cast<uint32_t>(-450)}, {5, 900}, {7, 3599}}, 9));
     step();
     step();
     EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_FADESL], -450);
@@ -334,9 +337,7 @@ TEST_F(InavTest, TelemetryOfTheAcknowledgePayloads)
     Telemetry.value[TELEM_DSM_FLOG_HOLDS] = 0;
     step();
     EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_HOLDS], 3599);
-    chip.regs[0x07] = 0x2E;
-    chip.width = 9;
-    chip.payload = ack('X', {{3, 1}, {5, 2}, {7, 3}}, 9);
+    acknowledge(ack('X', {{3, 1}, {5, 2}, {7, 3}}, 9));
     step();
     Telemetry.value[TELEM_DSM_FLOG_HOLDS] = 0;
     step();
@@ -347,45 +348,49 @@ TEST_F(InavTest, TelemetryOfTheAcknowledgePayloads)
 TEST_F(InavTest, AcknowledgePayloadLengths)
 {
     Model.fixed_id = 4660;
-    module_test::FakeNrf chip;
     start(INAV_Cmds, PROTO_CMD_INIT);
     bind();
     // A long 'S' payload first, then a short one: nothing of the long one
     // is read behind the short one's end.
-    chip.regs[0x07] = 0x2E;
-    chip.width = 32;
-    chip.payload = ack('S', {{3, 1111}, {5, 2222}, {8, 33}}, 32);
+    acknowledge(ack('S', {{3, 1111}, {5, 2222}, {8, 33}}, 32));
     step();
     step();
     EXPECT_EQ(Telemetry.value[TELEM_DSM_AIRSPEED], 33);
-    chip.regs[0x07] = 0x2E;
-    chip.width = 7;
-    chip.payload = ack('S', {{3, 4444}, {5, 5555}}, 7);
+    acknowledge(ack('S', {{3, 4444}, {5, 5555}}, 7));
     step();
     step();
     EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT2], 4444);
     EXPECT_EQ(Telemetry.value[TELEM_DSM_AMPS1], 5555);
     EXPECT_EQ(Telemetry.value[TELEM_DSM_AIRSPEED], 0);
-    // Longer than the FIFO: not read, the receive FIFO flushed.
-    for (uint8_t width : {33, 64, 255}) {
+    // Longer than the FIFO: not read, the receive FIFO flushed. A width
+    // past the model's 64 bytes is a garbled one of a faulty chip.
+    for (unsigned width : {33u, 64u, 255u}) {
         SCOPED_TRACE(width);
-        chip.regs[0x07] = 0x2E;
-        chip.width = width;
-        chip.payload = Bytes(255, 0xAA);
-        const unsigned reads = chip.payload_reads;
+        const Bytes long_payload(width < AIR_RX_BYTES ? width : AIR_RX_BYTES, 0xAA);
+        acknowledge(long_payload);
+        TestChip garbled;
+        garbled.answer = [width](int, unsigned pos, uint8_t cmd, uint8_t, uint8_t model) -> uint8_t {
+            return cmd == 0x60 && pos == 1 ? static_cast<uint8_t>(width) : model;
+        };
+        if (width > AIR_RX_BYTES)
+            garbled.install();
+        take_spi();
         Frames spi;
         step(&spi);
-        EXPECT_EQ(chip.payload_reads, reads);
-        bool flushed = false;
-        for (const Bytes &f : spi)
+        TestChip::uninstall();
+        bool flushed = false, read = false;
+        for (const Bytes &f : spi) {
             flushed = flushed || (f.size() == 1 && f[0] == 0xE2);
+            read = read || f[0] == 0x61;
+        }
         EXPECT_TRUE(flushed);
+        EXPECT_FALSE(read);
         step();
         EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT2], 4444);
-        chip.regs[0x07] = 0x0E;
     }
-    // Retransmits exhausted: flag cleared, transmit FIFO flushed.
-    chip.regs[0x07] = 0x1E;
+    // Retransmits exhausted (nothing acknowledged the packet sent last):
+    // flag cleared, transmit FIFO flushed.
+    take_spi();
     Frames spi;
     step(&spi);
     EXPECT_TRUE(module_test::nrf_writes_byte(spi, 0x07, 0x10));
@@ -398,20 +403,31 @@ TEST_F(InavTest, AcknowledgePayloadLengths)
 TEST_F(InavTest, LinkQuality)
 {
     Model.fixed_id = 4660;
-    module_test::FakeNrf chip;
     start(INAV_Cmds, PROTO_CMD_INIT);
     bind();
+    // Losses per packet as the chip counts them; expected from the counts.
+    // The chip loses a packet nobody acknowledges; more than one between two
+    // reads (the count cleared with every channel) only a faulty chip reports.
+    const uint8_t lost[] = {0, 0, 1, 0, 2, 0, 0, 15, 0, 0};
     // Before the first packet is counted there is nothing to report.
     Telemetry.value[TELEM_DSM_FLOG_FRAMELOSS] = -7;
+    ack_next(Bytes(9, 0));
     step();
     EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_FRAMELOSS], -7);
     EXPECT_FALSE(Telemetry.updated[0] & (1u << TELEM_DSM_FLOG_FRAMELOSS));
-    // Losses per packet as the chip counts them; expected from the counts.
-    const uint8_t lost[] = {0, 0, 1, 0, 2, 0, 0, 15, 0, 0};
     uint64_t total = 0, sent = 1;
-    for (uint8_t l : lost) {
-        chip.regs[0x08] = static_cast<uint8_t>(l << 4 | 0x03);
+    for (unsigned i = 0; i < std::size(lost); i++) {
+        const uint8_t l = lost[i];
+        TestChip faulty;
+        faulty.answer = [l](int, unsigned pos, uint8_t cmd, uint8_t, uint8_t model) -> uint8_t {
+            return cmd == 0x08 && pos == 1 ? static_cast<uint8_t>(l << 4 | 0x03) : model;
+        };
+        if (l > 1)
+            faulty.install();
+        if (i + 1 < std::size(lost) && lost[i + 1] == 0)
+            ack_next(Bytes(9, 0));
         step();
+        TestChip::uninstall();
         total += l;
         const int32_t expected = total >= sent ? 0 : static_cast<int32_t>(100 - total * 100 / sent);
         EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_FRAMELOSS], expected) << sent;

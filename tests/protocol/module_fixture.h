@@ -1,9 +1,11 @@
 // The protocol module tests' fixture: the global records saved and put back
 // (SavedRecords, the channels with them), a zeroed model with every radio
 // module fitted, a module started through its command handler and its timer
-// callback stepped by hand, collecting the delays, the packets handed to the
-// chip and the SPI frames; and the chip fakes the module tests answer reads
-// with, each written once on TestChip.
+// callback stepped by hand (the virtual clock moving on by each delay),
+// collecting the delays, the packets handed to the chip and the SPI frames.
+// The chips are the air's chip models, answering as the chips would with no
+// receiver on the air: what a chip receives is what a test queues for it
+// (AIR_QueueRx); a chip that behaves wrongly is a TestChip over the model.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -15,8 +17,11 @@
 #include "config/model.h"
 #include "config/tx.h"
 #include "engine/mixer.h"
+#include "platform/air/air.h"
 #include "platform/clock.h"
+#include "platform/host.h"
 #include "platform/sim/radio_capture.h"
+#include "platform/sim/sim.h"
 #include "platform/stubs.h"
 #include "protocol/protocol.h"
 #include "telemetry/telemetry.h"
@@ -112,6 +117,10 @@ protected:
         Model.num_channels = setup_.num_channels;
         Model.tx_power = 7;
         MCU_SerialNumber(serial_, 12);
+        // The clock moves only by the steps: no interrupt runs the callback.
+        HOST_StopInterrupt();
+        AIR_Reset();
+        AIR_SetChipsAnswer(true);
         SIM_ClearRadioCapture();
     }
     void TearDown() override
@@ -124,6 +133,7 @@ protected:
         saved_.restore();
         for (unsigned i = 0; i < NUM_OUT_CHANNELS; i++)
             Channels[i] = saved_channels_[i];
+        AIR_Reset();
         SIM_ClearRadioCapture();
     }
 
@@ -149,19 +159,30 @@ protected:
         setup_ms = now - before;
         return msec_cbtime[TIMER_SOON] - now;
     }
-    // One call of the protocol callback.
+    // One call of the protocol callback; the clock then moves on by its delay.
     Step step()
     {
         const unsigned d = timer_callback();
         std::vector<AirPacket> air = take_air();
-        return {d, std::move(air), setup_.steps_take_spi ? take_spi() : Frames{}};
+        Step s{d, std::move(air), setup_.steps_take_spi ? take_spi() : Frames{}};
+        pass_us(d);
+        return s;
     }
     // One call, with its SPI frames.
     Step step(Frames *spi)
     {
         const unsigned d = timer_callback();
         *spi = take_spi();
-        return {d, take_air(), {}};
+        Step s{d, take_air(), {}};
+        pass_us(d);
+        return s;
+    }
+    // The virtual clock moves on by `us` (its milliseconds once whole).
+    void pass_us(unsigned us)
+    {
+        pending_us_ += us;
+        for (; pending_us_ >= 1000; pending_us_ -= 1000)
+            SIM_Step();
     }
     // Steps until `n` packets went out; every step's delay into `delays`.
     std::vector<AirPacket> run_packets(unsigned n, std::vector<unsigned> *delays = nullptr)
@@ -191,6 +212,7 @@ protected:
 
 private:
     ModuleSetup setup_;
+    unsigned pending_us_ = 0;
     SavedRecords saved_;
     int32_t saved_channels_[NUM_OUT_CHANNELS];
 };
@@ -198,99 +220,60 @@ private:
 // ---------------------------------------------------------------------------
 // A7105
 
-// The A7105 as the tests need it: register 0x00 reads `mode`, the
-// calibration register 0x02 reads busy for the next `calib_busy` reads, 0x22
-// and 0x25 read their calibration flags, and the FIFO (0x05) reads `fifo`
-// from the last read-pointer reset on (0 past its end).
-struct FakeA7105 {
-    static inline uint8_t mode = 0;
-    static inline unsigned calib_busy = 0;
-    static inline uint8_t if_flags = 0, vco_flags = 0;
-    static inline Bytes fifo;
-    static inline unsigned fifo_pos = 0;
-    static inline unsigned fifo_reads = 0;
-    static inline TestChip chip;
+// An A7105 whose calibrations stay busy for the next `polls` reads of the
+// calibration register (0x02), where the chip model's finish at once: a
+// slow or stuck chip.
+struct SlowCalibration {
+    unsigned polls;
+    TestChip chip;
 
-    static void install()
+    explicit SlowCalibration(unsigned n) : polls(n)
     {
-        mode = 0;
-        calib_busy = 0;
-        if_flags = vco_flags = 0;
-        fifo.clear();
-        fifo_pos = fifo_reads = 0;
-        chip.answer = [](int module, unsigned pos, uint8_t, uint8_t sent) -> uint8_t {
-            if (module == MODULE_A7105 && pos == 0 && sent == 0xF0)
-                fifo_pos = 0;
-            return sent;
-        };
-        chip.answer3wire = [](int module, unsigned, uint8_t command) -> uint8_t {
-            if (module != MODULE_A7105 || !(command & 0x40))
-                return 0;
-            switch (command & 0x3F) {
-            case 0x00: return mode;
-            case 0x02:
-                if (calib_busy) {
-                    calib_busy--;
-                    return 0x01;
-                }
-                return 0;
-            case 0x05: fifo_reads++; return fifo_pos < fifo.size() ? fifo[fifo_pos++] : 0;
-            case 0x22: return if_flags;
-            case 0x25: return vco_flags;
-            default: return 0;
+        chip.answer3wire = [this](int module, unsigned, uint8_t command, uint8_t model) -> uint8_t {
+            if (module == MODULE_A7105 && command == 0x42 && polls) {
+                polls--;
+                return 0x01;
             }
+            return model;
         };
         chip.install();
     }
-    static void remove() { TestChip::uninstall(); }
+    ~SlowCalibration() { TestChip::uninstall(); }
 };
 
 class A7105Fixture : public ModuleFixture {
 protected:
     A7105Fixture() : ModuleFixture({MODULE_A7105, 8, false}) {}
-    void SetUp() override
-    {
-        ModuleFixture::SetUp();
-        FakeA7105::install();
-    }
 };
 
 // ---------------------------------------------------------------------------
 // CC2500
 
-// A CC2500 with a packet waiting: the receive byte count (status register
-// 0x3B, read as 0xFB) answers `count`, a burst read of the FIFO (0xFF)
-// answers `fifo`; every FIFO burst's length is recorded.
-struct FakeReceiver {
-    static inline uint8_t count = 0;
-    static inline Bytes fifo;
-    static inline std::vector<unsigned> fifo_reads;
-    static inline TestChip chip;
+// The lengths of the CC2500 FIFO burst reads (header 0xFF) among `frames`.
+inline std::vector<unsigned> fifo_reads(const Frames &frames)
+{
+    std::vector<unsigned> out;
+    for (const Bytes &f : frames)
+        if (!f.empty() && f[0] == 0xFF)
+            out.push_back(static_cast<unsigned>(f.size() - 1));
+    return out;
+}
 
-    static void install(uint8_t rx_count, Bytes data)
+// A CC2500 whose receive byte count (status register 0x3B, read as 0xFB)
+// reads `count` whatever its FIFO holds: an overflowed or garbled count
+// the chip model never reports.
+struct GarbledCount {
+    uint8_t count;
+    TestChip chip;
+
+    explicit GarbledCount(uint8_t c) : count(c)
     {
-        count = rx_count;
-        fifo = std::move(data);
-        fifo_reads.clear();
-        chip.answer = [](int module, unsigned pos, uint8_t header, uint8_t sent) -> uint8_t {
-            if (module != MODULE_CC2500)
-                return sent;
-            if (pos == 0) {
-                if (sent == 0xFF)
-                    fifo_reads.push_back(0);
-                return 0;
-            }
-            if (header == 0xFB && pos == 1)
-                return count;
-            if (header == 0xFF) {
-                fifo_reads.back()++;
-                return pos - 1 < fifo.size() ? fifo[pos - 1] : 0;
-            }
-            return 0;
+        chip.answer = [this](int module, unsigned pos, uint8_t header, uint8_t, uint8_t model) -> uint8_t {
+            return module == MODULE_CC2500 && header == 0xFB && pos == 1 ? count : model;
         };
         chip.install();
     }
-    static void remove() { TestChip::uninstall(); }
+    ~GarbledCount() { TestChip::uninstall(); }
 };
 
 // True when `frames` hold a register write of `value` to `reg`.
@@ -307,46 +290,21 @@ protected:
 // ---------------------------------------------------------------------------
 // NRF24L01
 
-// An NRF24L01 answering reads: register reads from `regs` (the status
-// register 0x07 is also the byte shifted out with every command, and a
-// write to it clears the bits written), R_RX_PL_WID from `width`,
-// R_RX_PAYLOAD from `payload`. Unset, it reads as an idle chip: status 0x0E.
-struct FakeNrf {
-    uint8_t regs[32] = {};
-    uint8_t width = 0;
-    Bytes payload;
-    unsigned payload_reads = 0;  // R_RX_PAYLOAD frames seen
-    unsigned payload_bytes = 0;  // bytes they read
+// An NRF24L01 whose status (shifted out with every command and read as
+// register 0x07) reads `status` whatever it did: a chip that never reports
+// a packet sent, or the echo of one that is not there (0xFF).
+struct StuckStatus {
+    uint8_t status;
     TestChip chip;
 
-    FakeNrf()
+    explicit StuckStatus(uint8_t s) : status(s)
     {
-        regs[0x07] = 0x0E;
-        chip.answer = [this](int module, unsigned pos, uint8_t cmd, uint8_t sent) -> uint8_t {
-            if (module != MODULE_NRF24L01)
-                return sent;
-            if (pos == 0) {
-                if (cmd == 0x61)
-                    payload_reads++;
-                return regs[0x07];
-            }
-            if (cmd == 0x27 && pos == 1) {
-                regs[0x07] = static_cast<uint8_t>(regs[0x07] & ~(sent & 0x70));
-                return 0;
-            }
-            if (cmd < 0x20)
-                return regs[(cmd + pos - 1) & 0x1F];
-            if (cmd == 0x60)
-                return width;
-            if (cmd == 0x61) {
-                payload_bytes++;
-                return pos - 1 < payload.size() ? payload[pos - 1] : 0;
-            }
-            return 0;
+        chip.answer = [this](int module, unsigned pos, uint8_t cmd, uint8_t, uint8_t model) -> uint8_t {
+            return module == MODULE_NRF24L01 && (pos == 0 || (cmd == 0x07 && pos == 1)) ? status : model;
         };
         chip.install();
     }
-    ~FakeNrf() { TestChip::uninstall(); }
+    ~StuckStatus() { TestChip::uninstall(); }
 };
 
 // True when `frames` hold the write of `value` (one byte or more) to `reg`.

@@ -119,11 +119,9 @@ TEST_F(V202Test, BindPacketsOnTheHoppingListThenData)
         SCOPED_TRACE(id);
         Model.fixed_id = id;
         const Ref r = reference(id);
-        module_test::FakeNrf chip;
         EXPECT_EQ(start(V202_Cmds, PROTO_CMD_BIND), 50000u);
         EXPECT_GT(PROTOCOL_Binding(), 0);
         EXPECT_EQ(step().delay, 150u);
-        chip.regs[0x07] = 0x2E;  // every packet reported sent
         for (unsigned k = 0; k < 5; k++) {
             SCOPED_TRACE(k);
             module_test::Step s = step();
@@ -163,11 +161,9 @@ TEST_F(V202Test, DataPacketsAtCentredAndExtremeSticks)
                 Model.num_channels = static_cast<uint8_t>(n);
                 Model.proto_opts[0] = jxd;
                 const Ref r = reference(id);
-                module_test::FakeNrf chip;
                 start(V202_Cmds, PROTO_CMD_INIT);
                 EXPECT_EQ(PROTOCOL_Binding(), 0);
                 step();
-                chip.regs[0x07] = 0x2E;
                 for (const int32_t *values : {centred, high, low, beyond, mixed}) {
                     for (unsigned i = 0; i < 12; i++)
                         Channels[i] = values[i];
@@ -211,10 +207,8 @@ TEST_F(V202Test, LedFollowsChannelFive)
         SCOPED_TRACE(c.ch5);
         Model.fixed_id = 4660;
         Channels[4] = c.ch5;
-        module_test::FakeNrf chip;
         start(V202_Cmds, PROTO_CMD_INIT);
         step();
-        chip.regs[0x07] = 0x2E;
         std::vector<int> led;
         for (AirPacket &p : run_packets(700))
             led.push_back((p.bytes[14] & 0x10) ? 1 : 0);
@@ -242,10 +236,9 @@ TEST_F(V202Test, PacketNotReportedSentWaitsOnePoll)
     // The desktop's echo chip reads 0xFF: neither sent nor cleanly timed out.
     for (uint8_t status : {0xFF, 0x1E, 0x0E}) {
         SCOPED_TRACE(status);
-        module_test::FakeNrf chip;
         start(V202_Cmds, PROTO_CMD_INIT);
         EXPECT_EQ(step().delay, 150u);
-        chip.regs[0x07] = status;
+        module_test::StuckStatus chip(status);
         std::vector<unsigned> delays;
         std::vector<AirPacket> air = run_packets(10, &delays);
         EXPECT_EQ(air.size(), 10u);
@@ -302,10 +295,8 @@ TEST_F(V202Test, PowerChangeWaitsForTheEndOfTheHopCycle)
 {
     Model.fixed_id = 4660;
     Model.tx_power = 7;
-    module_test::FakeNrf chip;
     start(V202_Cmds, PROTO_CMD_INIT);
     step();
-    chip.regs[0x07] = 0x2E;
     run_packets(1);
     Model.tx_power = 1;
     auto power_writes = [](const Frames &frames) {

@@ -75,30 +75,6 @@ Bytes data_packet(const int32_t *ch, int format)
     return framed(p, format);
 }
 
-// A chip whose status register reads `status` (the echo build reads 0xFF).
-struct StatusChip {
-    static inline uint8_t status = 0xFF;
-    static inline unsigned position = 0;
-    static inline uint8_t command = 0;
-    static void select(int) { position = 0; }
-    static uint8_t exchange(int module, uint8_t sent)
-    {
-        if (module != MODULE_NRF24L01)
-            return sent;
-        if (position++ == 0) {
-            command = sent;
-            return 0x0E;
-        }
-        return command == 0x07 ? status : sent;
-    }
-    static void install(uint8_t value)
-    {
-        status = value;
-        static const SimRadioModel model = {select, exchange, nullptr, nullptr};
-        SIM_SetRadioModel(&model);
-    }
-};
-
 class Yd717Test : public module_test::NrfFixture {
 protected:
     void SetUp() override
@@ -123,8 +99,8 @@ protected:
         EXPECT_EQ(s.air[0].bytes, bytes);
     }
     // Six bind packets from the bind address, then the first data packet
-    // from the module's own.
-    void expect_bind_round(const Bytes &addr, int format, const Bytes &data)
+    // from the module's own (acknowledged with `acknowledged`).
+    void expect_bind_round(const Bytes &addr, int format, const Bytes &data, bool acknowledged = false)
     {
         module_test::Step s = step();
         EXPECT_TRUE(addresses(s.spi, bind_address(format)));
@@ -135,9 +111,17 @@ protected:
             expect_packet(s, bind_packet(addr, format));
             EXPECT_EQ(PROTOCOL_Binding(), -1);
         }
+        if (acknowledged)
+            acknowledge_next();
         s = step();
         EXPECT_TRUE(addresses(s.spi, addr));
         expect_packet(s, data);
+    }
+    // The packet sent next is acknowledged (by a receiver the test plays).
+    static void acknowledge_next()
+    {
+        const uint8_t empty[1] = {};
+        ASSERT_TRUE(AIR_QueueRx(MODULE_NRF24L01, empty, 1));
     }
     void expect_bound_step()
     {
@@ -172,21 +156,26 @@ TEST_F(Yd717Test, WithoutAcknowledgementEveryFormatBindsFirst)
 
 TEST_F(Yd717Test, AcknowledgedDataSkipsBinding)
 {
-    // The echo build reads the status as 0xFF: not "retries exhausted".
+    // Acknowledged, or in the echo build (no chip) whose status reads 0xFF:
+    // not "retries exhausted".
     const int32_t centred[9] = {};
-    for (uint32_t fixed_id : {4660u, 987654u}) {
-        SCOPED_TRACE(fixed_id);
-        options(SKY_WLKR, false);
-        Model.fixed_id = fixed_id;
-        start(YD717_Cmds);
-        EXPECT_TRUE(module_test::nrf_writes(setup_spi, 0x01, {0x3F}));
-        module_test::Step s = step();
-        EXPECT_TRUE(s.spi.size() > 0 && !addresses(s.spi, bind_address(SKY_WLKR)));
-        expect_packet(s, data_packet(centred, SKY_WLKR));
-        expect_bound_step();
-        expect_packet(step(), data_packet(centred, SKY_WLKR));
-        cmds_(PROTO_CMD_DEINIT);
-    }
+    for (bool echo : {false, true})
+        for (uint32_t fixed_id : {4660u, 987654u}) {
+            SCOPED_TRACE(testing::Message() << "echo " << echo << " id " << fixed_id);
+            options(SKY_WLKR, false);
+            Model.fixed_id = fixed_id;
+            AIR_SetChipsAnswer(!echo);
+            start(YD717_Cmds);
+            if (!echo)
+                acknowledge_next();
+            EXPECT_TRUE(module_test::nrf_writes(setup_spi, 0x01, {0x3F}));
+            module_test::Step s = step();
+            EXPECT_TRUE(s.spi.size() > 0 && !addresses(s.spi, bind_address(SKY_WLKR)));
+            expect_packet(s, data_packet(centred, SKY_WLKR));
+            expect_bound_step();
+            expect_packet(step(), data_packet(centred, SKY_WLKR));
+            cmds_(PROTO_CMD_DEINIT);
+        }
 }
 
 TEST_F(Yd717Test, ExhaustedRetriesFallBackToBindingUntilAcknowledged)
@@ -197,16 +186,15 @@ TEST_F(Yd717Test, ExhaustedRetriesFallBackToBindingUntilAcknowledged)
     for (int format : {YD717, NI_HUI}) {
         SCOPED_TRACE(format);
         options(format, false);
-        StatusChip::install(0x1E);  // MAX_RT, no TX_DS
+        // Nothing acknowledges: the retries run out (MAX_RT, no TX_DS).
         start(YD717_Cmds);
         expect_packet(step(), data_packet(centred, format));
         expect_bind_round(addr, format, data_packet(centred, format));
-        // Still no acknowledgement: another bind round.
-        expect_bind_round(addr, format, data_packet(centred, format));
-        StatusChip::install(0x2E);  // TX_DS
+        // Still no acknowledgement: another bind round, whose data packet
+        // is acknowledged (TX_DS).
+        expect_bind_round(addr, format, data_packet(centred, format), true);
         expect_bound_step();
         expect_packet(step(), data_packet(centred, format));
-        SIM_SetRadioModel(nullptr);
         cmds_(PROTO_CMD_DEINIT);
     }
 }
@@ -270,8 +258,12 @@ TEST_F(Yd717Test, ControlAndCheckByteEnds)
 TEST_F(Yd717Test, SwitchFlagsFollowTheirChannelsBothWays)
 {
     options(YD717, false);
+    // A receiver that binds, then acknowledges every packet.
+    ASSERT_TRUE(AIR_SetReceiver(AIR_RECEIVER_BIND, PROTOCOL_YD717));
     start(YD717_Cmds);
-    step();
+    for (unsigned i = 0; i < 20 && !(AIR_ReceiverBound() && PROTOCOL_Binding() == 0); i++)
+        step();
+    ASSERT_TRUE(AIR_ReceiverBound());
     step();
     const struct {
         unsigned channel;

@@ -1,5 +1,7 @@
 #include "protocol/chips/a7105.h"
 
+#include "platform/air/air.h"
+
 #include "tests/protocol/chips/chip_fixture.h"
 
 namespace {
@@ -54,13 +56,14 @@ TEST_F(A7105Test, WriteDataReportsThePacketOnItsChannel)
 
 TEST_F(A7105Test, ReadDataTakesTheBytesFromTheDataPin)
 {
-    TestChip chip;
-    uint8_t next = 0x30;
-    chip.answer3wire = [&next](int, unsigned, uint8_t cmd) -> uint8_t { return cmd == 0x45 ? next++ : 0xEE; };
-    chip.install();
+    const uint8_t packet[] = {0x30, 0x31, 0x32};
+    ASSERT_TRUE(AIR_QueueRx(A7105, packet, 3));
+    A7105_Strobe(A7105_RX);  // the packet reaches the receive FIFO
     uint8_t rx[3] = {};
     A7105_ReadData(rx, 3);
     EXPECT_EQ((Bytes{0x30, 0x31, 0x32}), Bytes(rx, rx + 3));
+    A7105_ReadData(rx, 2);
+    EXPECT_EQ((Bytes{0x30, 0x31, 0x32}), Bytes(rx, rx + 3)) << "each read starts at the FIFO's beginning";
 }
 
 TEST_F(A7105Test, PowerTableAndLevelsAboveIt)

@@ -1,5 +1,7 @@
 #include "protocol/chips/cc2500.h"
 
+#include "platform/air/air.h"
+
 #include "tests/protocol/chips/chip_fixture.h"
 
 namespace {
@@ -83,16 +85,12 @@ TEST_F(CC2500Test, AirReportCarriesTheChannelRegister)
 
 TEST_F(CC2500Test, ReadsReturnWhatTheChipShiftsOut)
 {
-    TestChip chip;
-    chip.answer = [](int, unsigned pos, uint8_t cmd, uint8_t sent) -> uint8_t {
-        if (cmd == 0x8E && pos == 1)
-            return 0xC4;
-        if (cmd == 0xFF && pos >= 1)
-            return static_cast<uint8_t>(pos * 3);
-        return sent;
-    };
-    chip.install();
-    EXPECT_EQ(0xC4, CC2500_ReadReg(0x0E));
+    EXPECT_EQ(0xC4, CC2500_ReadReg(0x0E)) << "its reset value";
+    CC2500_WriteReg(0x0E, 0x5A);
+    EXPECT_EQ(0x5A, CC2500_ReadReg(0x0E));
+    const uint8_t packet[] = {3, 6, 9};
+    ASSERT_TRUE(AIR_QueueRx(CC2500, packet, 3));
+    CC2500_Strobe(CC2500_SRX);
     uint8_t rx[3];
     CC2500_ReadData(rx, 3);
     EXPECT_EQ((Bytes{3, 6, 9}), Bytes(rx, rx + 3));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/air/air.h"
 #include "platform/stubs.h"
 #include "protocol/chips/a7105.h"
 #include "protocol/chips/cc2500.h"
@@ -13,10 +14,11 @@ TestChip *current;
 unsigned position;
 uint8_t first_byte;
 
-void model_select(int)
+void model_select(int module)
 {
     position = 0;
     first_byte = 0;
+    AIR_Select(module);
 }
 
 uint8_t model_exchange(int module, uint8_t sent)
@@ -24,16 +26,23 @@ uint8_t model_exchange(int module, uint8_t sent)
     if (position == 0)
         first_byte = sent;
     const unsigned pos = position++;
-    return current && current->answer ? current->answer(module, pos, first_byte, sent) : sent;
+    const uint8_t chip = AIR_Exchange(module, sent);
+    return current && current->answer ? current->answer(module, pos, first_byte, sent, chip) : chip;
 }
 
 uint8_t model_read3wire(int module)
 {
     const unsigned pos = position++;
-    return current && current->answer3wire ? current->answer3wire(module, pos, first_byte) : 0;
+    const uint8_t chip = AIR_Read3Wire(module);
+    return current && current->answer3wire ? current->answer3wire(module, pos, first_byte, chip) : chip;
 }
 
-constexpr SimRadioModel MODEL = {model_select, model_exchange, model_read3wire, nullptr};
+void model_deselect(int module)
+{
+    AIR_Deselect(module);
+}
+
+constexpr SimRadioModel MODEL = {model_select, model_exchange, model_read3wire, model_deselect};
 
 }  // namespace
 
@@ -57,12 +66,15 @@ void ChipTest::SetUp()
     Transmitter.module_enable[0] = {0xBBBBBBBB, 1u << 12};
     memset(Transmitter.module_config, 0, sizeof(Transmitter.module_config));
     Transmitter.txid = 0;
+    AIR_Reset();
+    AIR_SetChipsAnswer(true);
     SIM_ClearRadioCapture();
 }
 
 void ChipTest::TearDown()
 {
     TestChip::uninstall();
+    AIR_Reset();
     Transmitter = saved_tx_;
     SIM_ClearRadioCapture();
 }
@@ -110,53 +122,6 @@ uint8_t ref_reverse(uint8_t b)
         if (b & (1 << i))
             r |= static_cast<uint8_t>(0x80 >> i);
     return r;
-}
-
-RegisterChip::RegisterChip()
-{
-    chip_.answer = [this](int module, unsigned pos, uint8_t cmd, uint8_t sent) -> uint8_t {
-        if (missing || module < 0 || module > 3)
-            return 0xFF;
-        uint8_t *r = regs[module];
-        if (pos == 0)
-            return module == 3 ? r[0x07] : 0;  // the NRF24L01 shifts out its status
-        unsigned addr;
-        bool write;
-        switch (module) {
-        case 0:
-            addr = cmd & 0x3F;
-            write = cmd & 0x80;
-            break;
-        case 1:
-            addr = cmd & 0x3F;
-            write = !(cmd & 0xC0);
-            break;  // reads go over the data pin
-        case 2:
-            addr = cmd & 0x3F;
-            write = !(cmd & 0x80);
-            break;
-        default:
-            addr = cmd & 0x1F;
-            write = (cmd & 0xE0) == 0x20;
-            break;
-        }
-        // Multi-byte transfers continue from the address.
-        const unsigned at = (addr + pos - 1) % 64;
-        if (write) {
-            r[at] = sent;
-            return 0;
-        }
-        return r[at];
-    };
-    chip_.answer3wire = [this](int module, unsigned, uint8_t cmd) -> uint8_t {
-        return missing || module != 1 ? 0xFF : regs[1][cmd & 0x3F];
-    };
-    chip_.install();
-}
-
-RegisterChip::~RegisterChip()
-{
-    TestChip::uninstall();
 }
 
 int cyrf_presence_check()

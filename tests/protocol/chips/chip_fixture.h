@@ -1,6 +1,7 @@
 // Shared by the chip driver tests: a fixture that starts every test with an
-// empty radio capture and a known transmitter record, helpers that read the
-// captured frames back, and a test-side chip model that answers SPI reads.
+// empty radio capture, a known transmitter record and the air's chip models
+// answering as the chips would, helpers that read the captured frames back,
+// and a faulty chip laid over the models where a test needs one.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,35 +15,25 @@
 using Bytes = std::vector<uint8_t>;
 using Frames = std::vector<Bytes>;
 
-// A chip answering the SPI: `answer` gets the module selected, the byte's
-// position within its chip-select frame, the frame's first byte and the byte
-// sent, and returns the byte the chip shifts out. `answer3wire` serves the
-// A7105's data pin (position counts on from the frame's bytes).
+// A chip that behaves wrongly or reads what the air's chip models do not
+// make (a fault, a reading off the air): the model still sees every
+// exchange, so its state follows the driver's, and `answer` gives the byte
+// shifted out in place of the model's `chip`. It gets the module selected,
+// the byte's position within its chip-select frame, the frame's first byte
+// and the byte sent. `answer3wire` serves the A7105's data pin (position
+// counts on from the frame's bytes). Either left null: the model answers.
 struct TestChip {
-    std::function<uint8_t(int module, unsigned pos, uint8_t command, uint8_t sent)> answer;
-    std::function<uint8_t(int module, unsigned pos, uint8_t command)> answer3wire;
+    std::function<uint8_t(int module, unsigned pos, uint8_t command, uint8_t sent, uint8_t chip)> answer;
+    std::function<uint8_t(int module, unsigned pos, uint8_t command, uint8_t chip)> answer3wire;
 
     void install();
     static void uninstall();
 };
 
-// A chip model holding a register file per module and answering reads from
-// it as each chip's SPI framing says; writes land in it. `missing` makes
-// every module answer 0xFF (nothing drives the data line).
-class RegisterChip {
-public:
-    RegisterChip();
-    ~RegisterChip();
-    uint8_t regs[4][64] = {};
-    bool missing = false;
-
-private:
-    TestChip chip_;
-};
-
 // The presence checks of the chips, driven through the drivers: reset
 // sequence, then the register whose reset value tells the chip is there.
-// The firmware's resets are the platform's; these run against chip models.
+// The firmware's resets are the platform's; these run against the air's
+// chip models.
 int cyrf_presence_check();
 int a7105_presence_check();
 int cc2500_presence_check();

@@ -2,6 +2,7 @@
 #include "protocol/chips/cyrf6936.h"
 #include "protocol/protocol.h"
 
+#include "platform/air/chip_models.h"
 #include "platform/stubs.h"
 #include "tests/protocol/chips/chip_fixture.h"
 
@@ -117,29 +118,29 @@ TEST_F(CyrfTest, FrontEndVariantsBehindTheSwitch)
 
 TEST_F(CyrfTest, PowerKeepsTheOtherBitsAndCapsTheLevel)
 {
-    TestChip chip;
-    chip.answer = [](int, unsigned pos, uint8_t cmd, uint8_t sent) -> uint8_t {
-        return cmd == 0x03 && pos == 1 ? 0xAD : sent;  // TX_CFG holds 0xAD
-    };
-    chip.install();
     const struct {
         unsigned level;
         uint8_t written;
     } cases[] = {{0, 0xA8}, {3, 0xAB}, {7, 0xAF}, {8, 0xAF}, {9, 0xAF}, {255, 0xAF}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.level);
+        CYRF_WriteRegister(0x03, 0xAD);  // TX_CFG holds 0xAD
+        frames(CYRF);
         CYRF_SetPower(c.level);
         EXPECT_EQ((Frames{{0x03, 0x00}, {0x83, c.written}}), frames(CYRF));
+        EXPECT_EQ(c.written, CYRF_ReadRegister(0x03));
+        frames(CYRF);
     }
 }
 
 TEST_F(CyrfTest, RssiTakesTheSecondReadingAfterAStartOfPacket)
 {
+    // The signal strengths off the air, which the chip model does not make.
     std::vector<uint8_t> readings;
     TestChip chip;
-    chip.answer = [&readings](int, unsigned pos, uint8_t cmd, uint8_t sent) -> uint8_t {
+    chip.answer = [&readings](int, unsigned pos, uint8_t cmd, uint8_t, uint8_t model) -> uint8_t {
         if (cmd != 0x13 || pos != 1 || readings.empty())
-            return sent;
+            return model;
         uint8_t r = readings.front();
         readings.erase(readings.begin());
         return r;
@@ -164,28 +165,27 @@ TEST_F(CyrfTest, IdentityFromTheSerialNumberWhenATxidIsSet)
     EXPECT_EQ(Bytes(serial, serial + 6), Bytes(id, id + 6));
 
     Transmitter.txid = 0;
-    TestChip chip;
-    chip.answer = [](int, unsigned pos, uint8_t cmd, uint8_t sent) -> uint8_t {
-        return cmd == 0x25 && pos >= 1 ? static_cast<uint8_t>(0x40 + pos) : sent;
-    };
-    chip.install();
     CYRF_GetMfgData(id);
-    EXPECT_EQ((Bytes{0x41, 0x42, 0x43, 0x44, 0x45, 0x46}), Bytes(id, id + 6));
+    AirLink link{};
+    AIR_CYRF6936_MODEL.link(&link);
+    EXPECT_EQ(Bytes(link.mfg_id, link.mfg_id + 6), Bytes(id, id + 6)) << "the chip's manufacturer id";
 }
 
-// A band with an RSSI per channel, answered whenever register 0x13 is read.
+// A band with an RSSI per channel, answered whenever register 0x13 is read
+// (the chip model makes no readings off the air), and a receiver that keeps
+// running through the survey.
 class Band {
 public:
     explicit Band(std::vector<uint8_t> rssi) : rssi_(std::move(rssi))
     {
-        chip_.answer = [this](int, unsigned pos, uint8_t cmd, uint8_t sent) -> uint8_t {
+        chip_.answer = [this](int, unsigned pos, uint8_t cmd, uint8_t sent, uint8_t model) -> uint8_t {
             if (pos == 1 && cmd == 0x80)
                 channel_ = sent;  // write of register 0x00
             if (pos == 1 && cmd == 0x13)
                 return channel_ < rssi_.size() ? rssi_[channel_] : 0;
             if (pos == 1 && cmd == 0x05)
                 return 0x80;  // receive already running
-            return sent;
+            return model;
         };
         chip_.install();
     }

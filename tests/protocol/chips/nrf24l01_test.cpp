@@ -1,5 +1,7 @@
 #include "protocol/chips/nrf24l01.h"
 
+#include "platform/air/air.h"
+
 #include "tests/protocol/chips/chip_fixture.h"
 
 namespace {
@@ -24,6 +26,7 @@ struct FrameCase {
 
 TEST_F(Nrf24l01Test, EveryCommandIsFramedExactly)
 {
+    AIR_SetChipsAnswer(false);  // no chip: the echo
     const uint8_t addr[5] = {0x66, 0x88, 0x68, 0x68, 0x68};
     const uint8_t payload[3] = {0x01, 0x02, 0x03};
     uint8_t rx[5];
@@ -139,22 +142,22 @@ TEST_F(Nrf24l01Test, PlainPayloadGoesOnTheAirAsGivenAndAtMostAFifo)
 
 TEST_F(Nrf24l01Test, ReadsReturnWhatTheChipShiftsOut)
 {
-    TestChip chip;
-    chip.answer = [](int, unsigned pos, uint8_t cmd, uint8_t) -> uint8_t {
-        if (pos == 0)
-            return 0x0E;  // status
-        return static_cast<uint8_t>(cmd + pos);
-    };
-    chip.install();
-    EXPECT_EQ(0x08, NRF24L01_ReadReg(0x07));
-    EXPECT_EQ(0x61, NRF24L01_GetDynamicPayloadSize());
+    EXPECT_EQ(0x0E, NRF24L01_ReadReg(0x07)) << "status: nothing received";
+    NRF24L01_WriteReg(0x05, 0x2A);
+    EXPECT_EQ(0x2A, NRF24L01_ReadReg(0x05));
+    uint8_t packet[40];
+    for (unsigned i = 0; i < 40; i++)
+        packet[i] = static_cast<uint8_t>(0x62 + i);
+    ASSERT_TRUE(AIR_QueueRx(NRF, packet, 40));
+    NRF24L01_SetTxRxMode(RX_EN);  // the packet reaches the receive FIFO
+    EXPECT_EQ(40, NRF24L01_GetDynamicPayloadSize());
     uint8_t rx[40] = {};
     rx[32] = 0xAB;
-    EXPECT_EQ(0x0E, NRF24L01_ReadPayload(rx, 40));
+    EXPECT_EQ(0x40, NRF24L01_ReadPayload(rx, 40)) << "status: received on pipe 0";
     EXPECT_EQ(0x62, rx[0]);
-    EXPECT_EQ(static_cast<uint8_t>(0x61 + 32), rx[31]);
+    EXPECT_EQ(static_cast<uint8_t>(0x62 + 31), rx[31]);
     EXPECT_EQ(0xAB, rx[32]) << "a read stops at the FIFO's 32 bytes";
-    EXPECT_EQ(0x0E, NRF24L01_GetStatus());
+    EXPECT_EQ(0x4E, NRF24L01_GetStatus()) << "the FIFO read empty, the flag kept until cleared";
 }
 
 }  // namespace

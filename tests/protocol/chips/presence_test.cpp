@@ -1,5 +1,6 @@
 // The chips' resets are the platform's: they answer 1 and touch nothing. The
-// presence checks the chips themselves support run against chip models here.
+// presence checks the chips themselves support run against the air's chip
+// models here.
 #include "platform/stubs.h"
 #include "protocol/chips/a7105.h"
 #include "protocol/chips/cc2500.h"
@@ -23,7 +24,6 @@ TEST_F(PresenceTest, PlatformResetsAnswerOneWithoutTraffic)
 
 TEST_F(PresenceTest, ChecksAreFramedExactly)
 {
-    RegisterChip chip;
     cyrf_presence_check();
     EXPECT_EQ((Frames{{0x9D, 0x01}, {0x8C, 0xC0}, {0x8D, 0x04}, {0x8F, 0x24}, {0x8E, 0x00}, {0x10, 0x00}}),
               frames(0));
@@ -33,35 +33,47 @@ TEST_F(PresenceTest, ChecksAreFramedExactly)
     EXPECT_EQ((Frames{{0x30}, {0x02, 0x2F}, {0x00, 0x2F}, {0x8E, 0x00}}), frames(2));
 }
 
+// A chip that reads back another value than its reset value in the register
+// the check reads, or none at all (nothing drives the data line: 0xFF).
+TestChip chip_reading(uint8_t cyrf, uint8_t a7105, uint8_t cc2500)
+{
+    TestChip chip;
+    chip.answer = [=](int module, unsigned pos, uint8_t cmd, uint8_t, uint8_t model) -> uint8_t {
+        if (pos == 1 && module == 0 && cmd == 0x10)
+            return cyrf;
+        if (pos == 1 && module == 2 && cmd == 0x8E)
+            return cc2500;
+        return model;
+    };
+    chip.answer3wire = [=](int module, unsigned, uint8_t cmd, uint8_t model) -> uint8_t {
+        return module == 1 && cmd == 0x50 ? a7105 : model;
+    };
+    return chip;
+}
+
 TEST_F(PresenceTest, PresentAndMissingChips)
 {
-    RegisterChip chip;
-    chip.regs[0][0x10] = 0xA5;
-    chip.regs[1][0x10] = 0x9E;
-    chip.regs[2][0x0E] = 0xC4;
+    // The chips as they come out of their resets.
     EXPECT_EQ(1, cyrf_presence_check());
     EXPECT_EQ(1, a7105_presence_check());
     EXPECT_EQ(1, cc2500_presence_check());
 
-    chip.regs[0][0x10] = 0xA4;
-    chip.regs[1][0x10] = 0x00;
-    chip.regs[2][0x0E] = 0x44;
-    EXPECT_EQ(0, cyrf_presence_check());
-    EXPECT_EQ(0, a7105_presence_check());
-    EXPECT_EQ(0, cc2500_presence_check());
-
-    chip.missing = true;
-    EXPECT_EQ(0, cyrf_presence_check());
-    EXPECT_EQ(0, a7105_presence_check());
-    EXPECT_EQ(0, cc2500_presence_check());
+    for (uint8_t wrong : {0x00, 0x44, 0xA4, 0xFF}) {
+        SCOPED_TRACE(static_cast<int>(wrong));
+        TestChip chip = chip_reading(wrong, wrong, wrong);
+        chip.install();
+        EXPECT_EQ(0, cyrf_presence_check());
+        EXPECT_EQ(0, a7105_presence_check());
+        EXPECT_EQ(0, cc2500_presence_check());
+        TestChip::uninstall();
+    }
 }
 
-TEST_F(PresenceTest, RegisterModelSeesTheDriversWrites)
+TEST_F(PresenceTest, TheChipHoldsWhatTheDriverWrites)
 {
-    RegisterChip chip;
-    chip.regs[0][0x03] = 0x28;
+    CYRF_WriteRegister(0x03, 0x28);
     CYRF_SetPower(6);
-    EXPECT_EQ(0x2E, chip.regs[0][0x03]) << "read-modify-write of the PA field";
+    EXPECT_EQ(0x2E, CYRF_ReadRegister(0x03)) << "read-modify-write of the PA field";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/air/air.h"
 #include "protocol/chips/nrf24l01.h"
 #include "tests/protocol/chips/chip_fixture.h"
 #include "tests/protocol/chips/rf_frames.h"
@@ -373,18 +374,17 @@ TEST_F(Xn297Test, EnhancedFrameIsCutToTheFifo)
     }
 }
 
-// A chip whose receive FIFO holds `fifo`.
+// The chip receiving `bytes` (what follows the address it matched): the
+// packet reaches its receive FIFO; the frames that took it there are dropped.
 struct Fifo {
-    Bytes fifo;
-    TestChip chip;
-    explicit Fifo(Bytes bytes) : fifo(std::move(bytes))
+    explicit Fifo(const Bytes &bytes) { receive(bytes); }
+    // The same packet once more, after the last one was read.
+    static void receive(const Bytes &bytes)
     {
-        chip.answer = [this](int, unsigned pos, uint8_t cmd, uint8_t sent) -> uint8_t {
-            if (cmd == 0x61 && pos >= 1)
-                return pos - 1 < fifo.size() ? fifo[pos - 1] : 0;
-            return sent;
-        };
-        chip.install();
+        EXPECT_TRUE(AIR_QueueRx(NRF, bytes.data(), static_cast<unsigned>(bytes.size())));
+        NRF24L01_FlushRx();
+        NRF24L01_SetTxRxMode(RX_EN);
+        SIM_TakeSpiFrames();
     }
 };
 
@@ -403,7 +403,6 @@ TEST_F(Xn297Test, ReadPayloadUndoesTheStandardFrame)
             uint8_t got[6] = {};
             XN297_ReadPayload(got, 6);
             EXPECT_EQ(Bytes(msg, msg + 6), Bytes(got, got + 6));
-            TestChip::uninstall();
         }
     }
 }
@@ -425,7 +424,6 @@ TEST_F(Xn297Test, ReadPayloadStopsWhereTheFifoOrTheWhiteningEnds)
         Frames f = frames(NRF);
         ASSERT_EQ(1u, f.size());
         EXPECT_EQ(1u + c.most, f[0].size());
-        TestChip::uninstall();
     }
 }
 
@@ -439,11 +437,13 @@ TEST_F(Xn297Test, ReadEnhancedPayloadReturnsTheAnnouncedLengthAndStaysInTheBuffe
             msg[i] = static_cast<uint8_t>(0x30 + i);
         XN297_WriteEnhancedPayload(msg, 10, 0, 0);
         const Bytes frame = one_frame();
-        Fifo chip(Bytes(frame.begin() + 5, frame.end()));
+        const Bytes received(frame.begin() + 5, frame.end());
+        Fifo chip(received);
 
         uint8_t got[12] = {};
         EXPECT_EQ(10, XN297_ReadEnhancedPayload(got, 10));
         EXPECT_EQ(Bytes(msg, msg + 10), Bytes(got, got + 10));
+        Fifo::receive(received);
 
         // A caller's buffer of 4 bytes (guarded) receives 4, whatever the frame announces.
         uint8_t small[4 + 4];
@@ -451,7 +451,6 @@ TEST_F(Xn297Test, ReadEnhancedPayloadReturnsTheAnnouncedLengthAndStaysInTheBuffe
         EXPECT_EQ(10, XN297_ReadEnhancedPayload(small, 4));
         EXPECT_EQ(Bytes(msg, msg + 4), Bytes(small, small + 4));
         EXPECT_EQ(Bytes(4, 0xEE), Bytes(small + 4, small + 8));
-        TestChip::uninstall();
     }
     // A frame announcing more than any FIFO holds, read with a too large length.
     set_address({7, 7, 7, 7, 7}, true, true);
