@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/misc.h"
+#include "platform/air/air.h"
 #include "protocol/chips/cyrf6936.h"
 #include "tests/protocol/chips/chip_fixture.h"
 #include "tests/protocol/protocol_fixture.h"
@@ -25,39 +26,27 @@ constexpr uint8_t SOPCODES[10][8] = {
     {0xDF, 0xB1, 0xC0, 0x49, 0x62, 0xDF, 0xC1, 0x49}, {0x97, 0xE5, 0x14, 0x72, 0x7F, 0x1A, 0x14, 0x72},
 };
 
-// A CYRF6936 with a register file, a manufacturer id, a noise level per
-// channel, and a receive buffer the test fills.
-struct FakeCyrf {
-    uint8_t regs[64];
+// The CYRF6936 model with what it does not make laid over it: this chip's
+// own manufacturer id (read while the id access is on) and a noise level
+// per channel; a received length past the model's buffer is a garbled one.
+struct DoveChip {
     uint8_t mfg[6];
     uint8_t rssi[80];
-    bool tx_done;
-    bool rx_ready;
-    uint8_t rx_count;  // what the length register reports
-    Bytes rx;
+    uint8_t channel;
+    uint8_t mfg_access;
+    unsigned count;  // the length register reads this when set past the buffer
 
-    uint8_t answer(int module, unsigned pos, uint8_t command, uint8_t sent)
+    uint8_t answer(int module, unsigned pos, uint8_t command, uint8_t sent, uint8_t model)
     {
         if (module != CYRF || pos == 0)
-            return 0;
-        const uint8_t reg = command & 0x3F;
-        if (command & 0x80) {
-            if (reg == 0x07 && sent == 0x80)
-                rx_ready = false;
-            regs[reg] = sent;
-            return 0;
-        }
-        switch (reg) {
-        case 0x02: return regs[0x02] & 0x7F;  // transmit go clears itself
-        case 0x04: return tx_done ? 0x02 : 0x00;
-        case 0x05: return regs[0x05] & 0x7F;
-        case 0x07: return rx_ready ? 0x02 : 0x00;
-        case 0x09: return rx_count;
-        case 0x10: return 0xA5;
-        case 0x13: return rssi[regs[0x00] % 80];
-        case 0x21: return pos - 1 < rx.size() ? rx[pos - 1] : 0;
-        case 0x25: return regs[0x25] == 0xFF ? mfg[(pos - 1) % 6] : 0;
-        default: return regs[reg];
+            return model;
+        switch (command) {
+        case 0x80: channel = sent; return model;
+        case 0xA5: mfg_access = sent; return model;
+        case 0x09: return count > AIR_RX_BYTES ? static_cast<uint8_t>(count) : model;
+        case 0x13: return rssi[channel % 80];
+        case 0x25: return mfg_access == 0xFF ? mfg[(pos - 1) % 6] : 0;
+        default: return model;
         }
     }
 } chip;
@@ -238,9 +227,9 @@ protected:
     {
         PROTOCOL_DeInit();
         TestChip::uninstall();
+        AIR_Reset();
         SIM_ClearRadioCapture();
-        chip = FakeCyrf{};
-        chip.tx_done = true;
+        chip = DoveChip{};
         Model.protocol = PROTOCOL_DOVE;
         Model.num_channels = 8;
         for (Limit &l : Model.limits)
@@ -251,12 +240,14 @@ protected:
     void TearDown() override
     {
         TestChip::uninstall();
+        AIR_Reset();
         ProtocolClockTest::TearDown();
     }
     void use_fake_chip()
     {
-        fake_.answer = [](int module, unsigned pos, uint8_t command, uint8_t sent, uint8_t) {
-            return chip.answer(module, pos, command, sent);
+        AIR_SetChipsAnswer(true);
+        fake_.answer = [](int module, unsigned pos, uint8_t command, uint8_t sent, uint8_t model) {
+            return chip.answer(module, pos, command, sent, model);
         };
         fake_.install();
     }
@@ -604,15 +595,18 @@ TEST_F(DoveTest, ReceivedTelemetryIsParsedIntoTheDoveLayout)
         for (int i = 0; i < 3; i++)
             p[13 + i] = static_cast<uint8_t>(id >> (8 * i));
         scramble(p, chip.mfg);
-        chip.rx.assign(p.begin(), p.end());
-        chip.rx_count = c.count;
+        // The packet received with `count` bytes (cut or padded to them).
+        Bytes rx(p.begin(), p.end());
+        rx.resize(std::min<unsigned>(c.count, AIR_RX_BYTES), 0);
+        chip.count = c.count;
         memset(&Telemetry, 0, sizeof(Telemetry));
         TELEMETRY_SetType(TELEM_DOVE);
         SIM_TakeSpiFrames();
-        chip.rx_ready = true;
-        for (int ms = 0; ms < 3 * int(PERIOD) && chip.rx_ready; ms++)
+        ASSERT_TRUE(AIR_QueueRx(CYRF, rx.data(), static_cast<unsigned>(rx.size())));
+        unsigned len = 0;
+        for (int ms = 0; ms < 3 * int(PERIOD) && AIR_PeekRx(CYRF, &len); ms++)
             advance(1);
-        ASSERT_FALSE(chip.rx_ready) << "received";
+        ASSERT_FALSE(AIR_PeekRx(CYRF, &len)) << "received";
         for (const SimSpiFrame &f : SIM_TakeSpiFrames()) {
             if (!f.bytes.empty() && f.bytes[0] == 0x21) {
                 EXPECT_EQ(1u + std::min<unsigned>(c.count, 16), f.bytes.size()) << "read no more than fits";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/mixer.h"
+#include "platform/air/air.h"
 #include "platform/sim/radio_capture.h"
 #include "protocol/dsm2_cyrf6936.h"
 #include "tests/protocol/protocol_fixture.h"
@@ -105,12 +106,6 @@ protected:
         for (auto &c : Channels)
             c = 0;
     }
-    void TearDown() override
-    {
-        SIM_SetRadioModel(nullptr);
-        ProtocolClockTest::TearDown();
-    }
-
     void start(unsigned protocol, unsigned channels, bool bind)
     {
         Model.protocol = static_cast<uint8_t>(protocol);
@@ -313,47 +308,29 @@ TEST_F(DsmTest, BindingSendsFailsafePositionsUntilTheSticksMove)
 
 // ---- Telemetry ----
 
-// A CYRF6936 that reports a received packet in every receive window.
-struct TelemetryChip {
-    static inline Bytes packet;
-    static inline uint8_t command;
-    static inline unsigned pos;
-
-    static void select(int) { pos = 0; }
-    static uint8_t exchange(int, uint8_t sent)
-    {
-        if (pos++ == 0) {
-            command = sent;
-            return 0;
-        }
-        switch (command) {
-        case 0x04: return 0x02;  // transmission done
-        case 0x07: return 0x02;  // reception done
-        case 0x09: return uint8_t(packet.size());
-        case 0x21: return pos - 2 < packet.size() ? packet[pos - 2] : 0;
-        default: return 0;
-        }
-    }
-    static constexpr SimRadioModel model = {select, exchange, nullptr, nullptr};
-};
-
 class DsmTelemetryTest : public DsmTest {
 protected:
     void SetUp() override
     {
         DsmTest::SetUp();
-        Model.proto_opts[0] = 1;  // Telemetry On
-        SIM_SetRadioModel(&TelemetryChip::model);
-        TelemetryChip::packet.assign(16, 0);
+        Model.proto_opts[0] = 1;   // Telemetry On
+        AIR_SetChipsAnswer(true);  // the chip model, answering as the chip would
         start(PROTOCOL_DSMX, 7, false);
         run(20000);  // up to the first data packet
         memset(&Telemetry, 0, sizeof Telemetry);
     }
-    // Has the chip answer `packet` until the next frame has been received.
+    void TearDown() override
+    {
+        AIR_Reset();
+        ProtocolClockTest::TearDown();
+    }
+    // The chip receives `packet` in its next receive window.
     void receive(const Bytes &packet)
     {
-        TelemetryChip::packet = packet;
+        ASSERT_TRUE(AIR_QueueRx(MODULE_CYRF6936, packet.data(), static_cast<unsigned>(packet.size())));
         run(22000);
+        unsigned len = 0;
+        EXPECT_EQ(AIR_PeekRx(MODULE_CYRF6936, &len), nullptr) << "received";
     }
     static Bytes packet(uint8_t type, std::initializer_list<unsigned> words, bool little = false)
     {

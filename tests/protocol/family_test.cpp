@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/misc.h"
+#include "platform/air/air.h"
 #include "platform/sim/radio_capture.h"
 #include "platform/stubs.h"
 #include "protocol/family.h"
@@ -606,26 +607,6 @@ TEST_F(FamilyTest, TheIdFollowsTheSeedTheSerialAndTheFixedId)
 
 // ---- Telemetry ----
 
-// An NRF24L01 with a reply waiting: a payload read (0x61) answers `reply`.
-struct ReplyingReceiver {
-    static inline std::vector<uint8_t> reply;
-    static inline unsigned position = 0;
-    static inline uint8_t command = 0;
-    static void select(int) { position = 0; }
-    static uint8_t exchange(int module, uint8_t sent)
-    {
-        const unsigned at = position++;
-        if (module != MODULE_NRF24L01)
-            return sent;
-        if (at == 0)
-            command = sent;
-        if (command == 0x61 && at >= 1 && at <= reply.size())
-            return reply[at - 1];
-        return sent;
-    }
-};
-constexpr SimRadioModel replying = {ReplyingReceiver::select, ReplyingReceiver::exchange, nullptr, nullptr};
-
 TEST_F(FamilyTest, ARepliedValueAndSignalLandInTheTelemetry)
 {
     load(PROTOCOL_NCC1701);  // frames every 2000 + 8333, listening between
@@ -665,12 +646,16 @@ TEST_F(FamilyTest, ARepliedValueAndSignalLandInTheTelemetry)
     };
     for (const auto &c : cases) {
         memset(&Telemetry, 0, sizeof Telemetry);
-        ReplyingReceiver::reply = c.reply;
-        SIM_SetRadioModel(&replying);
+        // The chip model receives the reply when it next listens.
+        AIR_Reset();
+        AIR_SetChipsAnswer(true);
+        ASSERT_TRUE(AIR_QueueRx(MODULE_NRF24L01, c.reply.data(), static_cast<unsigned>(c.reply.size())));
         PROTOCOL_Init(1);  // NCC1701 binds endlessly at start
         PROTOCOL_SetBindState(0);
         advance(500 + 10333 + 2000 + 8333 + 1);
-        SIM_SetRadioModel(nullptr);
+        unsigned len = 0;
+        EXPECT_EQ(AIR_PeekRx(MODULE_NRF24L01, &len), nullptr) << "received";
+        AIR_Reset();
         EXPECT_EQ(Telemetry.value[TELEM_FRSKY_VOLT1], c.taken ? 500 : 0);
         EXPECT_EQ(Telemetry.value[TELEM_FRSKY_RSSI], c.taken ? 87 : 0);
         PROTOCOL_DeInit();

@@ -8,6 +8,7 @@
 
 #include "engine/misc.h"
 #include "engine/mixer.h"
+#include "platform/air/air.h"
 #include "platform/sim/radio_capture.h"
 #include "tests/protocol/protocol_fixture.h"
 
@@ -36,29 +37,6 @@ uint32_t session_id(uint32_t fixed_id)
     return s;
 }
 
-// An A7105 with a receiver in front of it: every FIFO read returns `reply`
-// (a valid packet by default), the mode register reads "done".
-struct ReceiverChip {
-    static inline Bytes reply;
-    static inline uint8_t command;
-    static inline unsigned fifo_pos;
-    static void select(int) {}
-    static uint8_t exchange(int, uint8_t sent)
-    {
-        command = sent;
-        if (sent == 0xF0)  // read pointer reset
-            fifo_pos = 0;
-        return 0;
-    }
-    static uint8_t read3wire(int)
-    {
-        if (command == (0x40 | 0x05))
-            return fifo_pos < reply.size() ? reply[fifo_pos++] : 0;
-        return 0;
-    }
-    static constexpr SimRadioModel model = {select, exchange, read3wire, nullptr};
-};
-
 class HubsanTest : public ProtocolClockTest {
 protected:
     void SetUp() override
@@ -70,7 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        SIM_SetRadioModel(nullptr);
+        AIR_Reset();
         ProtocolClockTest::TearDown();
     }
     void start(int format, uint32_t fixed_id = 0, bool telemetry = false)
@@ -87,6 +65,26 @@ protected:
         advance(ms);
         return SIM_TakeAirEntries();
     }
+    // The chip model with a receiver in front of it that answers every
+    // receive window with `reply`.
+    static void answer_with(const Bytes &reply)
+    {
+        AIR_SetChipsAnswer(true);
+        answer_ = reply;
+        unsigned len = 0;
+        while (AIR_PeekRx(MODULE_A7105, &len))
+            AIR_PopRx(MODULE_A7105);
+    }
+    std::vector<SimAirEntry> run_answered(uint32_t ms)
+    {
+        for (uint32_t i = 0; i < ms; i++) {
+            unsigned len = 0;
+            if (!AIR_PeekRx(MODULE_A7105, &len))
+                AIR_QueueRx(MODULE_A7105, answer_.data(), static_cast<unsigned>(answer_.size()));
+            advance(1);
+        }
+        return SIM_TakeAirEntries();
+    }
     // Binds an H107 model with a receiver that confirms at once; returns the
     // air entries up to and including the first data packet.
     std::vector<SimAirEntry> bind_h107(uint32_t fixed_id)
@@ -94,12 +92,13 @@ protected:
         Bytes reply(16, 0);
         reply[1] = 9;
         reply[2] = 0x12, reply[3] = 0x34, reply[4] = 0x56, reply[5] = 0x78;
-        ReceiverChip::reply = reply;
-        SIM_SetRadioModel(&ReceiverChip::model);
+        answer_with(reply);
         start(0, fixed_id);
         // bind packets at 10000, 18000, 26000, 34000; confirmed 7500 later; data 28000 after that
-        return run(10000 + 24000 + 7500 + 28000);
+        return run_answered(10000 + 24000 + 7500 + 28000);
     }
+
+    static inline Bytes answer_;
 };
 
 TEST_F(HubsanTest, SessionIdPicksTheChannelAndFillsTheBindPacket)
@@ -239,22 +238,21 @@ TEST_F(HubsanTest, TelemetryTakesTheVoltageFromValidPacketsOnly)
     reply[0] = 0xE7;
     reply[13] = 0x42;
     reply[15] = check_byte(reply);
-    ReceiverChip::reply = reply;
-    SIM_SetRadioModel(&ReceiverChip::model);
+    answer_with(reply);
     start(1, 0, true);
     Telemetry.value[TELEM_DOVE_VOLT1] = 0;
-    run(10000 + 10000);
+    run_answered(10000 + 10000);
     EXPECT_EQ(Telemetry.value[TELEM_DOVE_VOLT1], 0x42);
     EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_DOVE_VOLT1));
 
     reply[13] = 0x10;  // check byte no longer matches
-    ReceiverChip::reply = reply;
-    run(10000);
+    answer_with(reply);
+    run_answered(10000);
     EXPECT_EQ(Telemetry.value[TELEM_DOVE_VOLT1], 0x42);
     reply[0] = 0x20;  // not a telemetry packet
     reply[15] = check_byte(reply);
-    ReceiverChip::reply = reply;
-    run(10000);
+    answer_with(reply);
+    run_answered(10000);
     EXPECT_EQ(Telemetry.value[TELEM_DOVE_VOLT1], 0x42);
 }
 

@@ -8,40 +8,20 @@
 
 #include "engine/misc.h"
 #include "engine/mixer.h"
+#include "platform/air/chip_models.h"
 #include "platform/sim/radio_capture.h"
+#include "tests/protocol/chips/chip_fixture.h"
 #include "tests/protocol/protocol_fixture.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-constexpr uint8_t MFG[6] = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
-
-// A CYRF6936 with the identity MFG and, when `reply` is set, a receiver
-// whose answer is waiting in the receive buffer.
-struct J6Chip {
-    static inline Bytes reply;
-    static inline uint8_t command;
-    static inline unsigned pos;
-    static void select(int) { pos = 0; }
-    static uint8_t exchange(int, uint8_t sent)
-    {
-        if (pos++ == 0) {
-            command = sent;
-            return 0;
-        }
-        const unsigned i = pos - 2;
-        switch (command) {
-        case 0x25: return i < 6 ? MFG[i] : 0;
-        case 0x07: return reply.empty() ? 0 : 0x1A;
-        case 0x09:
-        case 0x0A: return uint8_t(reply.size());
-        case 0x21: return i < reply.size() ? reply[i] : 0;
-        default: return 0;
-        }
-    }
-    static constexpr SimRadioModel model = {select, exchange, nullptr, nullptr};
-};
+// The manufacturer id the CYRF6936 model reads out.
+const uint8_t *mfg()
+{
+    AirLink link{};
+    AIR_CYRF6936_MODEL.link(&link);
+    return link.mfg_id;
+}
 
 class J6proTest : public ProtocolClockTest {
 protected:
@@ -50,12 +30,11 @@ protected:
         ProtocolClockTest::SetUp();
         for (auto &c : Channels)
             c = 0;
-        J6Chip::reply.clear();
-        SIM_SetRadioModel(&J6Chip::model);
+        AIR_SetChipsAnswer(true);  // the chip model, answering as the chip would
     }
     void TearDown() override
     {
-        SIM_SetRadioModel(nullptr);
+        AIR_Reset();
         ProtocolClockTest::TearDown();
     }
     void start(bool bind, uint32_t fixed_id = 0)
@@ -75,7 +54,7 @@ protected:
     }
     static Bytes identity(uint32_t fixed_id)
     {
-        Bytes id(MFG, MFG + 6);
+        Bytes id(mfg(), mfg() + 6);
         for (int i = 0; i < 4; i++)
             id[i] ^= uint8_t(fixed_id >> (8 * i));
         return id;
@@ -184,7 +163,8 @@ TEST_F(J6proTest, ReceiverAnswerIsConfirmedSixTimesThenDataStarts)
         reply.insert(reply.end(), id.begin(), id.end());
         reply.resize(15, 0x77);
         reply[8] ^= c.id_byte_xor;
-        J6Chip::reply = reply;
+        // The receiver's answer, waiting for the chip's receive window.
+        ASSERT_TRUE(AIR_QueueRx(MODULE_CYRF6936, reply.data(), static_cast<unsigned>(reply.size())));
         start(true);
         auto air = run(2400 + 3000 + 30000);
         ASSERT_EQ(air.size(), 1u);  // the bind packet
@@ -225,7 +205,7 @@ protected:
     }
     void TearDown() override
     {
-        SIM_SetRadioModel(nullptr);
+        TestChip::uninstall();
         ProtocolClockTest::TearDown();
     }
     void start(uint8_t channels, uint32_t fixed_id = 0)
@@ -327,11 +307,9 @@ TEST_F(JoyswayTest, ChannelSequenceHopsOnEvenCountsAndBindsEvery254)
 // bounded number of set-ups instead of hanging, and the packets still flow.
 TEST_F(JoyswayTest, CalibrationThatNeverEndsDoesNotHangTheStart)
 {
-    struct Busy {
-        static uint8_t read3wire(int) { return 0x01; }
-    };
-    static constexpr SimRadioModel busy = {nullptr, nullptr, Busy::read3wire, nullptr};
-    SIM_SetRadioModel(&busy);
+    TestChip busy;
+    busy.answer3wire = [](int, unsigned, uint8_t, uint8_t) -> uint8_t { return 0x01; };
+    busy.install();
     start(4);
     EXPECT_EQ(run(2400).size(), 1u);
 }

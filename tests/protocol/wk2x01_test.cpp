@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/mixer.h"
+#include "platform/air/chip_models.h"
 #include "platform/sim/radio_capture.h"
 #include "tests/protocol/protocol_fixture.h"
 
@@ -13,26 +14,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The identity bytes the test chip reports from its manufacturer-id register.
-constexpr uint8_t MFG[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
-
-// A CYRF6936 that reports MFG and completes every transmission.
-struct WkChip {
-    static inline uint8_t command;
-    static inline unsigned pos;
-    static void select(int) { pos = 0; }
-    static uint8_t exchange(int, uint8_t sent)
-    {
-        if (pos++ == 0) {
-            command = sent;
-            return 0;
-        }
-        if (command == 0x25 && pos - 2 < 6)
-            return MFG[pos - 2];
-        return command == 0x04 ? 0x02 : 0;
-    }
-    static constexpr SimRadioModel model = {select, exchange, nullptr, nullptr};
-};
+// The identity bytes the CYRF6936 model reports from its manufacturer-id
+// register.
+const uint8_t *const MFG = [] {
+    AirLink link{};
+    AIR_CYRF6936_MODEL.link(&link);
+    return link.mfg_id;
+}();
 
 void add_checks(Bytes &p, uint8_t seed)
 {
@@ -55,13 +43,13 @@ protected:
     void SetUp() override
     {
         ProtocolClockTest::SetUp();
-        SIM_SetRadioModel(&WkChip::model);
+        AIR_SetChipsAnswer(true);  // the chip model, answering as the chip would
         for (auto &c : Channels)
             c = 0;
     }
     void TearDown() override
     {
-        SIM_SetRadioModel(nullptr);
+        AIR_Reset();
         ProtocolClockTest::TearDown();
     }
     void start(unsigned protocol, uint32_t fixed_id = 0)
