@@ -1,11 +1,12 @@
 // The family's receiver at the other end of the air, over one module of
 // each chip and radio layer: channels come back within the module's
-// resolution, a receiver waiting to bind learns the id from the bind
-// frames, sensors reach the telemetry and lost frames lower the signal
-// strength reported, the failsafe returns to the positions bound three
-// frames after the last, configuration frames are no channels, and a frame with a
-// wrong checksum, id or address, or a bit flipped on an XN297 or HS6200
-// layer, is not decoded.
+// resolution (and every module binds and is heard in each format), a
+// receiver waiting to bind learns the id from the bind frames, sensors
+// reach the telemetry and lost frames lower the signal strength reported,
+// the failsafe returns to the positions bound three frames after the last,
+// configuration frames are no channels, and a frame with a wrong checksum,
+// id or address, or a bit flipped on an XN297 or HS6200 layer, is not
+// decoded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,6 +100,32 @@ TEST_F(AirFamilyTest, EveryChannelComesBackWithinTheResolution)
                 }
             }
             stop();
+        }
+    }
+}
+
+TEST_F(AirFamilyTest, EveryModuleOfTheFamilyBindsAndIsHeardInEachOfItsFormats)
+{
+    for (unsigned id = 0; id < PROTOCOL_COUNT; id++) {
+        if (!FAMILY_Has(id))
+            continue;
+        // The first option ("Format" where a module has one) picks the layer and rate.
+        for (int16_t first_option = 0; first_option <= 6; first_option++) {
+            for (AirReceiverMode mode : {AIR_RECEIVER_ON, AIR_RECEIVER_BIND}) {
+                SCOPED_TRACE(testing::Message() << PROTOCOL_GetName(id) << ", first option " << first_option
+                                                << (mode == AIR_RECEIVER_ON ? ", on" : ", bind"));
+                const FamilyCase c = {"", static_cast<ProtocolId>(id), 0, first_option, 100000, 25000};
+                for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++)
+                    Channels[ch] = 3700 - static_cast<int32_t>(ch) * 613;
+                start(c, mode);
+                advance(4 * c.cycle_ms);
+                EXPECT_TRUE(AIR_ReceiverBound());
+                const std::vector<int> us = servos();
+                EXPECT_GE(us.size(), 4u);
+                for (unsigned ch = 0; ch < us.size(); ch++)
+                    EXPECT_NEAR(us[ch], servo_us(Channels[ch]), tolerance_us(c)) << "Ch" << ch + 1;
+                stop();
+            }
         }
     }
 }
