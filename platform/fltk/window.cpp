@@ -58,6 +58,10 @@ constexpr int SCREENSHOT_KEY = FL_F + 12;
 // Turns the virtual receiver at the other end of the air on and off.
 constexpr int RECEIVER_KEY = FL_F + 9;
 constexpr int NUM_SERVO_FIELDS = 12;
+constexpr int SERVO_FIELDS_A_ROW = 4, SERVO_FIELD_WIDTH = 34, SERVO_FIELD_PITCH = 72;
+constexpr int SERVO_FIELD_X = 24, SERVO_FIELD_Y = IMAGE_YPOS + LCD_HEIGHT + 12;
+static_assert(SERVO_FIELD_X + SERVO_FIELD_PITCH * (SERVO_FIELDS_A_ROW - 1) + SERVO_FIELD_WIDTH <= LCD_WIDTH &&
+              SERVO_FIELD_Y + 20 * (NUM_SERVO_FIELDS / SERVO_FIELDS_A_ROW - 1) + 15 <= WINDOW_HEIGHT);
 Fl_Output *servo_fields[NUM_SERVO_FIELDS];
 int shown_servos[NUM_SERVO_FIELDS];
 
@@ -218,12 +222,13 @@ void WINDOW_Build()
             channel_fields[r + 4 * c] = make_field(columns[c], 276 + 20 * r, 50, label);
         }
     }
-    // The receiver's servo outputs in µs, below the screen, while it is on.
+    // The receiver's servo outputs in µs, below the screen, while it is on:
+    // four a row, each wide enough for "2000" and its label for "R12".
     for (int i = 0; i < NUM_SERVO_FIELDS; i++) {
         char label[8];
         snprintf(label, sizeof(label), "R%d", i + 1);
-        servo_fields[i] =
-            make_field(20 + 48 * (i % 6), IMAGE_YPOS + LCD_HEIGHT + 12 + 20 * (i / 6), 28, label);
+        servo_fields[i] = make_field(SERVO_FIELD_X + SERVO_FIELD_PITCH * (i % SERVO_FIELDS_A_ROW),
+                                     SERVO_FIELD_Y + 20 * (i / SERVO_FIELDS_A_ROW), SERVO_FIELD_WIDTH, label);
         servo_fields[i]->hide();
         shown_servos[i] = -1;
     }

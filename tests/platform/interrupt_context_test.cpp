@@ -9,6 +9,7 @@
 #include "config/tx.h"
 #include "engine/main.h"
 #include "engine/mixer.h"
+#include "platform/air/air.h"
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/sim/radio_capture.h"
@@ -203,6 +204,62 @@ TEST(InterruptContext, DoveCallbackDoesNotAllocate)
     SIM_ClearRadioCapture();
     Model = saved;
     Transmitter = saved_tx;
+    PROTOCOL_Load();
+}
+
+// The receivers at the other end of the air run in the interrupt with the
+// radio code that feeds them: every protocol that has one, each kind, until
+// it has decoded a few packets, and again after being switched off and on
+// in flight as the window's F9 does (from the main loop, between ticks).
+TEST(InterruptContext, ReceiversDoNotAllocate)
+{
+    SavedRecords saved;
+    SIM_Reset(0);
+    SIM_ClearRadioCapture();
+    CLOCK_Init();
+    for (mcu_pin &p : Transmitter.module_enable)
+        p = {1, 0};
+    Transmitter.module_enable[MODULE_MULTIMOD] = {0, 0};
+    unsigned receivers = 0;
+    for (unsigned id = 1; id < PROTOCOL_COUNT; id++) {
+        for (unsigned kind = 0; kind < AIR_ReceiverKinds(id); kind++) {
+            SCOPED_TRACE(testing::Message() << PROTOCOL_GetName(id) << " kind " << kind + 1);
+            receivers++;
+            memset(&Model, 0, sizeof Model);
+            Model.protocol = static_cast<uint8_t>(id);
+            Model.num_channels = 8;
+            ASSERT_TRUE(AIR_SetReceiver(AIR_RECEIVER_ON, id, kind));
+            PROTOCOL_Init(1);
+            allocations_in_interrupt = 0;
+            // Until a few packets were decoded (the slowest binds for minutes of timer units).
+            auto decode = [](uint32_t packets) {
+                const uint32_t until = AIR_GetReceiverStats().decoded + packets;
+                for (int i = 0; i < 1500000 && AIR_GetReceiverStats().decoded < until; i++)
+                    SIM_Step();
+                return AIR_GetReceiverStats().decoded >= until;
+            };
+            EXPECT_TRUE(decode(3));
+            for (int toggle = 0; toggle < 10; toggle++) {
+                AIR_SetReceiver(AIR_RECEIVER_OFF, id);
+                for (int i = 0; i < 37 * toggle; i++)
+                    SIM_Step();
+                AIR_SetReceiver(AIR_RECEIVER_ON, id, kind);
+                for (int i = 0; i < 53; i++)
+                    SIM_Step();
+            }
+            EXPECT_TRUE(decode(3)) << "decodes again after being switched off and on";
+            EXPECT_EQ(0, allocations_in_interrupt);
+            PROTOCOL_DeInit();
+            AIR_Reset();
+            SIM_TakeAirEntries();
+            SIM_TakeSpiFrames();
+        }
+    }
+    EXPECT_GE(receivers, 10u);
+    CLOCK_StopTimer();
+    HOST_StopInterrupt();
+    SIM_ClearRadioCapture();
+    saved.restore();
     PROTOCOL_Load();
 }
 
