@@ -263,19 +263,15 @@ Radio radio_of(const FamilyModule &m)
 
 // ---- Radio layers ----
 
-inline constexpr unsigned ADDRESS_LEN = 5;
-inline constexpr unsigned NUM_HOPS = 4;
+inline constexpr unsigned ADDRESS_LEN = FAMILY_ADDRESS_LEN;
+inline constexpr unsigned NUM_HOPS = FAMILY_HOPS;
 inline constexpr unsigned MAX_FRAME = 32;
 // Address every family receiver listens on while it waits for a binding.
-inline constexpr uint8_t BIND_ADDRESS[ADDRESS_LEN - 1] = {0xC3, 0x5A, 0x96, 0x2D};
+inline constexpr const uint8_t (&BIND_ADDRESS)[ADDRESS_LEN - 1] = FAMILY_BIND_ADDRESS;
 // Without a bind window a module sends this many bind frames.
 inline constexpr uint16_t BIND_FRAMES = 50;
 // Frames that carry the receiver configuration after it changed.
 inline constexpr uint8_t CONFIG_FRAMES = 4;
-
-struct ChipChannels {
-    uint8_t first, count;  // hopping channels first .. first + count - 1; the first is the bind channel
-};
 
 constexpr Module chip_of(Layer layer)
 {
@@ -288,14 +284,10 @@ constexpr Module chip_of(Layer layer)
     }
 }
 
-constexpr ChipChannels channels_of(Layer layer)
+// The hopping channels; the first is the bind channel.
+constexpr FamilyBand channels_of(Layer layer)
 {
-    switch (chip_of(layer)) {
-    case MODULE_CYRF6936: return {4, 76};
-    case MODULE_A7105: return {2, 150};
-    case MODULE_CC2500: return {1, 200};
-    default: return {2, 80};
-    }
+    return FAMILY_BandOf(chip_of(layer));
 }
 
 // Largest frame each layer carries with a 5-byte address.
@@ -659,7 +651,7 @@ uint16_t family_cb()
 
 void make_hops()
 {
-    const ChipChannels c = channels_of(st.radio.layer);
+    const FamilyBand c = channels_of(st.radio.layer);
     uint32_t state = st.txid;
     for (unsigned i = 0; i < NUM_HOPS; i++) {
         // Spread over the band: hop i falls into the i-th quarter.
@@ -722,6 +714,12 @@ unsigned FAMILY_FrameLength(unsigned id, unsigned channels)
 {
     const FamilyModule *m = find(id);
     return m ? frame_length(channels, m->bits) : 0;
+}
+
+unsigned FAMILY_ChannelBits(unsigned id)
+{
+    const FamilyModule *m = find(id);
+    return m ? m->bits : 0;
 }
 
 unsigned FAMILY_MaxPayload(unsigned id)

@@ -15,11 +15,23 @@
 //   last byte   checksum: 0x100 minus the sum of the bytes before it, so
 //               that the whole frame sums to 0 modulo 256
 //
-// The chip address (5 bytes, or the id and CRC seed where the chip has
-// those) is the transmitter id, low byte first, and the protocol id; while
-// binding the family's bind address C3 5A 96 2D stands for the id. Frames
-// hop over four channels derived from the id, one per quarter of the
-// chip's band; bind frames stay on the band's first channel.
+// The channel count follows from the length: (length - 5) * 8 / bits.
+//
+// The chip address is the transmitter's 32-bit id, low byte first, then
+// the protocol id (FAMILY_BIND_ADDRESS stands for the id while binding):
+//   NRF24L01 plain, XN297, HS6200, and the CC2500's XN297L: all 5 bytes;
+//   A7105: the chip id, the first 4 bytes as one number (byte 0 lowest);
+//   CC2500: the sync word, SYNC1 byte 1 and SYNC0 byte 0;
+//   CYRF6936: the CRC seed, bytes 1 (high) and 0 (low).
+// The XN297 layers scramble and append their CRC (the enhanced frame with
+// its no-acknowledge bit set and the CRC as it is); the HS6200 appends its
+// CRC.
+//
+// Frames hop over FAMILY_HOPS channels of the chip's band (FAMILY_BandOf),
+// in turn: with q = count / FAMILY_HOPS and a generator state s starting at
+// the 32-bit id, hop i is first + i * q + rand32_r(&s, i) % q (the shared
+// generator of engine/misc.h, stepped once per hop), so hop i lies in the
+// i-th quarter of the band. Bind frames stay on the band's first channel.
 //
 // A receiver answers (modules with telemetry) with an 8-byte reply: protocol
 // id, 0x80 | counter, the same two id bytes, a 16-bit value high byte first,
@@ -31,6 +43,24 @@
 
 inline constexpr unsigned FAMILY_HEADER_LEN = 4;
 inline constexpr unsigned FAMILY_REPLY_LEN = 8;
+inline constexpr unsigned FAMILY_ADDRESS_LEN = 5;
+inline constexpr unsigned FAMILY_HOPS = 4;
+// What stands for the transmitter id in the address while binding.
+inline constexpr uint8_t FAMILY_BIND_ADDRESS[FAMILY_ADDRESS_LEN - 1] = {0xC3, 0x5A, 0x96, 0x2D};
+
+// The channels a chip hops over: first .. first + count - 1.
+struct FamilyBand {
+    uint8_t first, count;
+};
+constexpr FamilyBand FAMILY_BandOf(Module chip)
+{
+    switch (chip) {
+    case MODULE_CYRF6936: return {4, 76};
+    case MODULE_A7105: return {2, 150};
+    case MODULE_CC2500: return {1, 200};
+    default: return {2, 80};
+    }
+}
 enum : uint8_t {
     FAMILY_FLAG_BIND = 0x80,
     FAMILY_FLAG_CONFIG = 0x40,
@@ -46,3 +76,5 @@ bool FAMILY_Has(unsigned id);
 unsigned FAMILY_FrameLength(unsigned id, unsigned channels);
 // Largest payload the radio layer of `id` carries for the model's options.
 unsigned FAMILY_MaxPayload(unsigned id);
+// Channel resolution of `id` in bits (0 for ids outside the family).
+unsigned FAMILY_ChannelBits(unsigned id);

@@ -34,6 +34,7 @@ struct Receiver {
     int32_t servo[AIR_MAX_SERVOS];
     int32_t failsafe[AIR_MAX_SERVOS];
     uint8_t servo_count, failsafe_count;
+    uint32_t failsafe_ms;   // the ops' time unless the receiver measured its own
     uint16_t failsafe_set;  // bit per output: it has a failsafe (else it holds)
     uint32_t last_packet_ms;
     uint32_t loss_percent;
@@ -192,6 +193,7 @@ bool AIR_SetReceiver(AirReceiverMode mode, unsigned protocol, unsigned kind)
     receiver.ops = ops;
     receiver.mode = mode;
     receiver.kind = static_cast<uint8_t>(kind);
+    receiver.failsafe_ms = ops ? ops->failsafe_ms : 0;
     receiver.bound = mode == AIR_RECEIVER_ON;
     if (ops)
         ops->start(mode, protocol);
@@ -213,6 +215,16 @@ void AIR_ReceiverBinds()
     receiver.bound = true;
 }
 
+void AIR_SetFailsafeTime(uint32_t ms)
+{
+    receiver.failsafe_ms = ms;
+}
+
+uint32_t AIR_FailsafeTime()
+{
+    return receiver.failsafe_ms;
+}
+
 unsigned AIR_ReceiverKind()
 {
     return receiver.kind;
@@ -223,7 +235,7 @@ unsigned AIR_Servos(int *us, unsigned max, uint32_t now_ms)
     if (receiver.mode == AIR_RECEIVER_OFF || receiver.servo_count == 0)
         return 0;
     const int32_t silent = static_cast<int32_t>(now_ms - receiver.last_packet_ms);
-    const bool failsafe = silent >= static_cast<int32_t>(receiver.ops->failsafe_ms);
+    const bool failsafe = silent >= static_cast<int32_t>(receiver.failsafe_ms);
     unsigned n = receiver.servo_count < max ? receiver.servo_count : max;
     for (unsigned i = 0; i < n; i++) {
         int32_t v = receiver.servo[i];

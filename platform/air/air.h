@@ -117,6 +117,7 @@ struct AirLink {
     const uint8_t *sop;     // CYRF6936: the start-of-packet code (8 bytes)
     const uint8_t *mfg_id;  // CYRF6936: the chip's manufacturer id (6 bytes)
     uint8_t address;        // CC2500: the byte its address filter takes
+    uint16_t sync;          // CC2500: its sync word (SYNC1 high, SYNC0 low)
     uint32_t id;            // A7105: the chip id (most significant byte first on the wire)
     // NRF24L01: its transmit address register as written (least significant
     // byte first), and that the receiver hears the frame the chip sends (the
@@ -151,5 +152,9 @@ void AIR_StoreServos(const int32_t *values, unsigned count, uint32_t now_ms);
 // Outputs the receiver holds when packets stop (none: hold the last).
 void AIR_StoreFailsafe(const int32_t *values, unsigned count);
 void AIR_ReceiverBinds();
+// The receiver's failsafe time in place of its ops' (for one that times
+// its protocol's frames), and the one in force.
+void AIR_SetFailsafeTime(uint32_t ms);
+uint32_t AIR_FailsafeTime();
 // The kind AIR_SetReceiver started, for a receiver's start.
 unsigned AIR_ReceiverKind();

@@ -4,6 +4,7 @@
 #include "platform/air/chip_models.h"
 #include "platform/air/receivers.h"
 #include "platform/clock.h"
+#include "protocol/family.h"
 #include "protocol/protocol.h"
 
 const AirChipOps *const AIR_CHIP_MODELS[MODULE_NONE] = {
@@ -28,7 +29,8 @@ const AirReceiverOps *AIR_FindReceiver(unsigned protocol)
         if (protocol >= r->protocol_first && protocol <= r->protocol_last)
             return r;
     }
-    return nullptr;
+    // The family's ids are spread over the registry.
+    return FAMILY_Has(protocol) ? &AIR_FAMILY_RECEIVER : nullptr;
 }
 
 namespace {

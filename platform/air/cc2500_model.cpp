@@ -14,6 +14,8 @@ constexpr uint8_t BURST = 0x40;
 constexpr uint8_t ADDRESS_MASK = 0x3F;
 
 enum : uint8_t {
+    REG_SYNC1 = 0x04,
+    REG_SYNC0 = 0x05,
     REG_ADDR = 0x09,
     REG_CHANNR = 0x0A,
     REG_FREQ1 = 0x0E,
@@ -152,6 +154,7 @@ void reset()
 void link(AirLink *l)
 {
     l->address = chip.regs[REG_ADDR];
+    l->sync = static_cast<uint16_t>(chip.regs[REG_SYNC1] << 8 | chip.regs[REG_SYNC0]);
 }
 
 }  // namespace

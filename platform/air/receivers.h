@@ -18,6 +18,8 @@ constexpr unsigned AIR_HUBSAN_KINDS = 2;
 extern const AirReceiverOps AIR_BAYANG_RECEIVER;
 extern const AirReceiverOps AIR_INAV_RECEIVER;
 extern const AirReceiverOps AIR_YD717_RECEIVER;
+// Serves every id of the protocol family (FAMILY_Has), not a range.
+extern const AirReceiverOps AIR_FAMILY_RECEIVER;
 
 // The receiver serving `protocol`, or null.
 const AirReceiverOps *AIR_FindReceiver(unsigned protocol);

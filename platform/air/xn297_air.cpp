@@ -33,14 +33,20 @@ uint8_t whitening(unsigned i, bool scrambled)
     return scrambled && i < sizeof SCRAMBLE ? SCRAMBLE[i] : 0;
 }
 
+// The top `bits` bits of `byte` fed into the CRC, most significant first.
+uint16_t crc_bits(uint16_t crc, uint8_t byte, unsigned bits)
+{
+    crc ^= static_cast<uint16_t>(byte << 8);
+    for (unsigned b = 0; b < bits; b++)
+        crc = static_cast<uint16_t>(crc & 0x8000 ? crc << 1 ^ CRC_POLY : crc << 1);
+    return crc;
+}
+
 uint16_t crc_over(const uint8_t *p, unsigned n)
 {
     uint16_t crc = CRC_INIT;
-    for (unsigned i = 0; i < n; i++) {
-        crc ^= static_cast<uint16_t>(p[i] << 8);
-        for (int b = 0; b < 8; b++)
-            crc = static_cast<uint16_t>(crc & 0x8000 ? crc << 1 ^ CRC_POLY : crc << 1);
-    }
+    for (unsigned i = 0; i < n; i++)
+        crc = crc_bits(crc, p[i], 8);
     return crc;
 }
 
@@ -99,4 +105,34 @@ unsigned AIR_Xn297ReceivedBytes(const uint8_t *addr, unsigned addr_len, const ui
     for (unsigned i = addr_len; i < n; i++)
         out[i - addr_len] = frame[i];
     return n - addr_len;
+}
+
+unsigned AIR_Xn297DecodeEnhanced(const uint8_t *frame, unsigned frame_len, unsigned addr_len, bool scrambled,
+                                 uint16_t crc_xorout, uint8_t *addr, uint8_t *payload, unsigned max_len)
+{
+    const unsigned skip = addr_len < 4 ? 1 : 0;
+    if (addr_len < 3 || addr_len > AIR_XN297_MAX_ADDRESS || frame_len < skip + addr_len + 5 ||
+        (skip && frame[0] != SHORT_PREAMBLE))
+        return 0;
+    const uint8_t *f = frame + skip;
+    // Address, packet control (2 bytes), payload bytes 1.., the byte with
+    // the payload's last 2 bits, then 2 bytes holding the rest of the CRC.
+    const unsigned len = (f[addr_len] ^ whitening(addr_len, scrambled)) >> 1;
+    const unsigned last = addr_len + len + 1;
+    if (len == 0 || len > max_len || frame_len - skip != addr_len + len + 4 || last >= sizeof SCRAMBLE)
+        return 0;
+    const uint16_t crc = crc_bits(crc_over(f, last), f[last] & 0xC0, 2) ^ crc_xorout;
+    const uint16_t sent = static_cast<uint16_t>((f[last] & 0x3F) << 10 | f[last + 1] << 2 | f[last + 2] >> 6);
+    if (crc != sent)
+        return 0;
+    for (unsigned i = 0; i < addr_len; i++)
+        addr[addr_len - 1 - i] = f[i] ^ whitening(i, scrambled);
+    // raw(k): the k-th byte after the address, whitening off.
+    const auto raw = [&](unsigned k) {
+        const uint8_t mask = whitening(addr_len + k, scrambled);
+        return static_cast<uint8_t>(f[addr_len + k] ^ (k == len + 1 ? mask & 0xC0 : mask));
+    };
+    for (unsigned i = 0; i < len; i++)
+        payload[i] = mirror(static_cast<uint8_t>(raw(1 + i) << 2 | raw(2 + i) >> 6));
+    return len;
 }
