@@ -217,6 +217,10 @@ unsigned INPUT_SelectInput(unsigned src, unsigned newsrc, uint8_t *changed)
 unsigned MIXER_MapChannel(unsigned input)
 {
     // Stick-mode swaps: 2 <-> 3 (modes 2, 4) and 1 <-> 4 (modes 3, 4).
+    // Anything but a stick maps to itself (asked for every channel's trim
+    // at every mixer pass, so it is answered before the mode is read).
+    if (input < INP_AILERON || input > INP_RUDDER)
+        return input;
     const Mode mode = CONFIG_StickMode();
     bool swap_23 = mode == MODE_2 || mode == MODE_4;
     bool swap_14 = mode == MODE_3 || mode == MODE_4;

@@ -649,11 +649,16 @@ int32_t MIXER_GetTrimValue(unsigned i)
 namespace {
 
 // The first trim in use that acts on `src` (seen through the stick mode).
+// The stick-mode map only swaps pairs of sticks, so it is its own inverse:
+// a trim on input t acts on src exactly when t is the map of src. Mapping
+// src once keeps this off the per-trim loop that runs for every channel of
+// every mixer pass.
 int find_trim(unsigned src)
 {
+    const unsigned wanted = MIXER_MapChannel(src);
     for (unsigned i = 0; i < NUM_TRIMS; i++) {
         unsigned trim_src = Model.trims[i].src;
-        if (trim_src && MIXER_MapChannel(trim_src) == src)
+        if (trim_src && trim_src == wanted)
             return static_cast<int>(i);
     }
     return -1;

@@ -128,6 +128,7 @@ void HOST_SleepForEvents(uint32_t max_ms)
     uint32_t start = ITIMER_Millis();
     unsigned handled = WINDOW_EventsHandled();
     bool dispatch = true;
+    bool queued = false;
     for (;;) {
         int32_t left = static_cast<int32_t>(max_ms - (ITIMER_Millis() - start));
         if (left <= 0)
@@ -135,11 +136,14 @@ void HOST_SleepForEvents(uint32_t max_ms)
         if (dispatch) {
             x_input = 0;
             Fl::wait(left / 1000.0);
+            // Only FLTK reads the X connection, so events it left in the
+            // queue are known now and stay known across the sleeps below.
+            queued = XEventsQueued(fl_display, QueuedAlready) > 0;
         }
         take_stop_request();
         if (WINDOW_EventsHandled() != handled || stop_requested)
             return;
-        dispatch = !x_input_signalled || x_input || XEventsQueued(fl_display, QueuedAlready) > 0;
+        dispatch = !x_input_signalled || x_input || queued;
         if (!dispatch) {
             // The interrupt's timer repeats every few ms, so a signal is
             // sure to end the sleep; a timed sleep costs a kernel timer at

@@ -86,12 +86,13 @@ same() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || tru
 # Servo field N (1..12): 34x15 boxes, four a row, below the screen image.
 field() { local i=$(($1 - 1)); echo "34x15+$((24 + 72 * (i % 4)))+$((300 + 20 * (i / 4)))"; }
 row="288x58+0+298"
-# Retries CHECK (a shell function taking its shots) for up to 15 s: the
-# receiver hears a packet every 2.25 s and the window shows it within
-# 0.1 s, so this waits for the air, never for luck.
+# Retries CHECK (a shell function taking its shots) for up to 30 s: the
+# receiver hears a packet every 2.25 s (the first some 8 s after start) and
+# the window shows it within 0.1 s, so this waits for the air, never for
+# luck.
 eventually() {
   local what="$1"; shift
-  for _ in $(seq 75); do
+  for _ in $(seq 150); do
     "$@" && return 0
     sleep 0.2
   done
