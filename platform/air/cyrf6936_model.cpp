@@ -49,6 +49,7 @@ struct CyrfState {
     uint8_t address;
     uint8_t index;        // bytes of this frame after the address
     bool receiving;       // RX_GO written since the last send
+    bool rx_go;           // the receive runs: RX_GO reads set until it ends
     bool read_rx_buffer;  // this frame read the receive buffer
 };
 
@@ -75,6 +76,7 @@ void store(uint8_t value)
         if (value & TX_GO) {
             // The send completes at once: the flag clears, the status says so.
             chip.receiving = false;
+            chip.rx_go = false;
             chip.regs[REG_TX_IRQ_STATUS] = TX_DONE;
             value = static_cast<uint8_t>(value & ~TX_GO);
         }
@@ -82,11 +84,16 @@ void store(uint8_t value)
     case REG_RX_CTRL:
         if (value & RX_GO) {
             chip.receiving = true;
+            chip.rx_go = true;
             AIR_ReceiverListens(MODULE);
             value = static_cast<uint8_t>(value & ~RX_GO);
         }
         break;
-    case REG_XACT_CFG: value = static_cast<uint8_t>(value & ~FRC_END); break;
+    case REG_XACT_CFG:
+        if (value & FRC_END)
+            chip.rx_go = false;
+        value = static_cast<uint8_t>(value & ~FRC_END);
+        break;
     default: break;
     }
     if (chip.index == 0)
@@ -99,11 +106,18 @@ uint8_t read(uint8_t sent)
 {
     unsigned len = 0;
     const uint8_t *packet = chip.receiving ? AIR_PeekRx(MODULE, &len) : nullptr;
+    if (packet)
+        chip.rx_go = false;  // the receive ended with it
     switch (chip.address) {
     case REG_RX_IRQ_STATUS:
         if (packet)
             return static_cast<uint8_t>(RX_DONE | RX_BUFFER_1 | (len >= 8 ? RX_BUFFER_8 : 0) |
                                         (len >= 16 ? RX_BUFFER_16 : 0));
+        break;
+    case REG_RX_CTRL:
+        // Set from receive go until a packet, a send or a forced end.
+        if (answers() && chip.rx_go)
+            return static_cast<uint8_t>(chip.regs[REG_RX_CTRL] | RX_GO);
         break;
     case REG_RX_COUNT:
     case REG_RX_LENGTH:

@@ -2,6 +2,7 @@
 #include "protocol/chips/cyrf6936.h"
 #include "protocol/protocol.h"
 
+#include "platform/air/air.h"
 #include "platform/air/chip_models.h"
 #include "platform/stubs.h"
 #include "tests/protocol/chips/chip_fixture.h"
@@ -172,8 +173,7 @@ TEST_F(CyrfTest, IdentityFromTheSerialNumberWhenATxidIsSet)
 }
 
 // A band with an RSSI per channel, answered whenever register 0x13 is read
-// (the chip model makes no readings off the air), and a receiver that keeps
-// running through the survey.
+// (the chip model makes no readings off the air).
 class Band {
 public:
     explicit Band(std::vector<uint8_t> rssi) : rssi_(std::move(rssi))
@@ -183,8 +183,6 @@ public:
                 channel_ = sent;  // write of register 0x00
             if (pos == 1 && cmd == 0x13)
                 return channel_ < rssi_.size() ? rssi_[channel_] : 0;
-            if (pos == 1 && cmd == 0x05)
-                return 0x80;  // receive already running
             return model;
         };
         chip_.install();
@@ -239,20 +237,27 @@ TEST_F(CyrfTest, SurveyTunesEveryChannelAndEndsInTransmitMode)
     Band band(std::vector<uint8_t>(80, 9));
     find_best(1, 1, 4, 80);
     Frames f = frames(CYRF);
-    // CRC seed (2), receive mode (2), then 80 x (channel, receive-go check, rssi), transmit mode (2).
-    ASSERT_EQ(2u + 2u + 80u * 3u + 2u, f.size());
+    // CRC seed (2), receive mode (2); the first channel starts the receive
+    // (channel, receive-go check, receive go, discarded and kept rssi), which
+    // runs on through the other 79 x (channel, receive-go check, rssi);
+    // transmit mode (2).
+    ASSERT_EQ(2u + 2u + 5u + 79u * 3u + 2u, f.size());
     EXPECT_EQ((Frames{{0x95, 0}, {0x96, 0}, {0x8F, 0x2C}, {0x8E, 0x20}}), Frames(f.begin(), f.begin() + 4));
-    for (int ch = 0; ch < 80; ch++) {
+    EXPECT_EQ((Frames{{0x80, 0}, {0x05, 0}, {0x85, 0x80}, {0x13, 0}, {0x13, 0}}),
+              Frames(f.begin() + 4, f.begin() + 9));
+    for (int ch = 1; ch < 80; ch++) {
         SCOPED_TRACE(ch);
         EXPECT_EQ((Frames{{0x80, static_cast<uint8_t>(ch)}, {0x05, 0}, {0x13, 0}}),
-                  Frames(f.begin() + 4 + 3 * ch, f.begin() + 7 + 3 * ch));
+                  Frames(f.begin() + 6 + 3 * ch, f.begin() + 9 + 3 * ch));
     }
     EXPECT_EQ((Frames{{0x8F, 0x28}, {0x8E, 0x80}}), Frames(f.end() - 2, f.end()));
 }
 
 TEST_F(CyrfTest, SurveyRestartsAStoppedReceiver)
 {
-    // Register 0x05 reads 0 (receiver stopped): receive go, then a discarded RSSI reading.
+    // The echo of an absent chip reads register 0x05 as 0 (receiver stopped)
+    // on every channel: receive go, then a discarded RSSI reading.
+    AIR_SetChipsAnswer(false);
     find_best(1, 1, 4, 80);
     Frames f = frames(CYRF);
     ASSERT_EQ(2u + 2u + 80u * 5u + 2u, f.size());
