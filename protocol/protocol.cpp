@@ -152,10 +152,8 @@ void PROTOCOL_Load()
     proto_loaded = id;
     PROTO_Cmds = replaced_handler[id] ? replaced_handler[id] : ProtocolTable[id].cmds;
     PROTOCOL_SetSwitch(get_module(id));
-    if (PROTOCOL_GetTelemetryState() != -1) {
-        memset(&Telemetry, 0, sizeof(Telemetry));
-        TELEMETRY_SetType(PROTOCOL_GetTelemetryType());
-    }
+    if (PROTOCOL_GetTelemetryState() != -1)
+        TELEMETRY_Clear(PROTOCOL_GetTelemetryType());
 }
 
 unsigned PROTOCOL_LoadedId()

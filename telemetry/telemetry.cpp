@@ -1,6 +1,7 @@
 #include "telemetry/telemetry.h"
 
 #include <cassert>
+#include <cstring>
 #include <iterator>
 
 #include "config/model.h"
@@ -382,6 +383,13 @@ void TELEMETRY_SetType(int type)
 {
     const uint16_t bits = type == TELEM_DSM ? TELEMFLAG_DSM : type == TELEM_FRSKY ? TELEMFLAG_FRSKY : 0;
     Telemetry.layout = static_cast<uint16_t>((Telemetry.layout & ~(TELEMFLAG_DSM | TELEMFLAG_FRSKY)) | bits);
+}
+
+void TELEMETRY_Clear(int type)
+{
+    memset(&Telemetry, 0, sizeof(Telemetry));
+    memset(last_updated, 0, sizeof(last_updated));
+    TELEMETRY_SetType(type);
 }
 
 int TELEMETRY_GetNumTelemSrc()

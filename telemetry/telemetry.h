@@ -128,6 +128,10 @@ int32_t TELEMETRY_GetMinValue(unsigned id);
 int32_t TELEMETRY_GetMaxValue(unsigned id);
 int TELEMETRY_Type();
 void TELEMETRY_SetType(int type);
+// Clears the record and the previous update window and sets the layout of
+// `type`, as loading a protocol with telemetry does: nothing received for
+// another model counts as updated for this one.
+void TELEMETRY_Clear(int type);
 // Number of ids the current layout uses: 9, 28 or 5.
 int TELEMETRY_GetNumTelemSrc();
 // Marks `id` as refreshed; safe from interrupt context.

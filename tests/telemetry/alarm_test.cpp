@@ -147,6 +147,23 @@ TEST_F(AlarmTest, GoesIdleWhenTheValueStopsArriving)
     EXPECT_LE(idle, 10600);
 }
 
+// Another model's protocol starts with nothing updated: what the last
+// receiver sent in the previous window is not taken as this one's value.
+TEST_F(AlarmTest, LoadingAnotherProtocolForgetsThePreviousWindow)
+{
+    const unsigned id = TELEM_DOVE_VOLT1;
+    step(id, 67);  // the window an earlier test left ends here
+    step(id, 67);
+    for (int i = 0; i < 49; i++)  // the value's window ends 5 s after the first step
+        step();
+    ASSERT_EQ(0u, Telemetry.updated[0]);
+    ASSERT_TRUE(TELEMETRY_IsUpdated(id)) << "still counts in the next window";
+    Model.protocol = PROTOCOL_DSM2;
+    PROTOCOL_Load();
+    EXPECT_FALSE(TELEMETRY_IsUpdated(id));
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_UPDATE_ANY));
+}
+
 TEST_F(AlarmTest, MutedAlarmSoundsAgainOnlyPastTheMutedValue)
 {
     set_alarm(3, TELEM_DOVE_VOLT2, 70, ABOVE);
