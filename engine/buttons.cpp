@@ -78,6 +78,14 @@ unsigned BUTTON_RegisterCallback(button_action *action, uint32_t button, uint8_t
     return 1;
 }
 
+void BUTTON_Init()
+{
+    buttonHEAD = nullptr;
+    buttonPressed = nullptr;
+    interrupt_longpress = 0;
+    scan = ScanState{};
+}
+
 void BUTTON_UnregisterCallback(button_action *action)
 {
     unlink(action);

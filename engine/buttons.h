@@ -54,6 +54,8 @@ struct button_action {
     button_action *next;
 };
 
+// No handler registered, no key held or owned: the state at power-on.
+void BUTTON_Init();
 // Removes `action` if it is registered, then inserts it first (flag
 // BUTTON_PRIORITY) or last and stores the other arguments in it. Returns 1.
 unsigned BUTTON_RegisterCallback(button_action *action, uint32_t button, uint8_t flags,

@@ -84,6 +84,7 @@ void Init()
     CLOCK_Init();
     UART_Initialize();
     Initialize_ButtonMatrix();
+    BUTTON_Init();
     SPIFlash_Init();
     LCD_Init();
     CHAN_Init();

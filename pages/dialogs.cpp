@@ -208,6 +208,17 @@ void show_confirm(const char *text, GuiDialogResultCb cb, void *data)
 
 }  // namespace
 
+void PAGE_ResetDialogs()
+{
+    forget_dialog();
+    dialogcrc = 0;
+    safety_enabled = ~uint64_t{0};
+    confirm_data = nullptr;
+    closing_safe = false;
+    pending_warnings = 0;
+    pending_on_screen = 0;
+}
+
 void PAGE_ShowSafetyDialog()
 {
     switch (current()) {

@@ -37,7 +37,7 @@ MainLayoutObjs &objs = PAGE_Objs<MainLayoutObjs>();
 MainLayoutMem &mem = PAGE_Mem<MainLayoutMem>();
 
 // The list position kept while the editor is left for another screen.
-uint16_t current_selected;
+uint16_t &current_selected = PAGE_KeptPosition(PAGEID_MAINCFG);
 
 void build();
 

@@ -40,7 +40,7 @@ struct KeyboardObjs {
 static_assert(std::is_trivially_copyable_v<MixerPageMem> && std::is_trivially_copyable_v<ListObjs>);
 
 // The list position of the selected object when the page was left.
-uint16_t saved_offset;
+uint16_t &saved_offset = PAGE_KeptPosition(PAGEID_MIXER);
 
 MixerPageMem &mem = PAGE_Mem<MixerPageMem>();
 ListObjs &objs = PAGE_Objs<ListObjs>();

@@ -58,7 +58,7 @@ constexpr PageRowLayout layout = {0, 13, 14, 9, 10};
 constexpr int PROTOCOL_X = 1, PROTOCOL_W = 11;
 
 // Kept between visits.
-uint16_t current_selected;
+uint16_t &current_selected = PAGE_KeptPosition(PAGEID_MODEL);
 int32_t callback_result;
 // While the list is on the screen (not the keyboard, a sub-page or the
 // file chooser, which take the same storage).

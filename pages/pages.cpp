@@ -1,7 +1,9 @@
 #include "pages/pages.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <iterator>
 
 #include "config/display.h"
 #include "config/layout.h"
@@ -83,6 +85,7 @@ constexpr UiHooks ui_hooks = {
 };
 
 uint8_t cur_page;
+uint16_t kept_positions[PAGE_COUNT];
 uint8_t modal;
 uint8_t quick_page_enabled;
 ButtonCallback page_action_cb;
@@ -110,7 +113,7 @@ void PAGE_Init()
     quick_page_enabled = 0;
     GUI_RemoveAllObjects();
     page_action_cb = nullptr;
-    PAGE_MenuResetPositions();
+    PAGE_ResetKeptState();
     PAGE_RegisterUiHooks();
     BUTTON_RegisterCallback(&page_registration, NAVIGATION_KEYS,
                             BUTTON_PRESS | BUTTON_RELEASE | BUTTON_LONGPRESS | BUTTON_PRIORITY, page_keys,
@@ -122,6 +125,21 @@ void PAGE_Init()
     labelDesc.font_color = 0xFFFF;
     labelDesc.fill_color = 0xFFFF;
     labelDesc.outline_color = 0xFFFF;
+}
+
+void PAGE_ResetKeptState()
+{
+    PAGE_MenuResetPositions();
+    std::fill(std::begin(kept_positions), std::end(kept_positions), uint16_t{0});
+    PAGE_ResetDialogs();
+    PAGE_ResetStandardCurves();
+    PAGE_ResetDrExp();
+}
+
+uint16_t &PAGE_KeptPosition(unsigned page_id)
+{
+    assert(page_id < PAGE_COUNT);
+    return kept_positions[page_id < PAGE_COUNT ? page_id : PAGEID_MAIN];
 }
 
 void PAGE_RegisterUiHooks()

@@ -102,8 +102,22 @@ const char *PAGE_SplitVersion(char *first, unsigned size);
 // ---------------------------------------------------------------------------
 // Framework
 
-// Registers the framework's key handler and shows the welcome page.
+// Registers the framework's key handler and shows the welcome page, every
+// page's kept state reset first (PAGE_ResetKeptState).
 void PAGE_Init();
+// What pages keep between visits back to its power-on values: lists at
+// their first row, no mode or point remembered, no dialog open or warning
+// held.
+void PAGE_ResetKeptState();
+// The list position page `page_id` keeps between visits (a scrollable row
+// offset); 0 after PAGE_ResetKeptState.
+uint16_t &PAGE_KeptPosition(unsigned page_id);
+// The system dialogs closed and no warning held.
+void PAGE_ResetDialogs();
+// The standard curve pages without a remembered page, mode or point in
+// use, and D/R & Exp without its remembered function.
+void PAGE_ResetStandardCurves();
+void PAGE_ResetDrExp();
 // Registers the system dialogs and the range test's end as what the layers
 // below ask of the pages (engine/ui_hooks.h); PAGE_Init does it.
 void PAGE_RegisterUiHooks();

@@ -51,7 +51,7 @@ TelemconfigObjs &objs = PAGE_Objs<TelemconfigObjs>();
 TelemconfigMem &mem = PAGE_Mem<TelemconfigMem>();
 
 // The list position kept from one visit to the next.
-uint16_t current_selected;
+uint16_t &current_selected = PAGE_KeptPosition(PAGEID_TELEMCFG);
 
 unsigned alarm_of(const void *data)
 {

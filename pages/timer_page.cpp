@@ -42,7 +42,7 @@ struct TimerObjs {
 };
 
 // The list position, kept between visits.
-uint16_t current_selected;
+uint16_t &current_selected = PAGE_KeptPosition(PAGEID_TIMER);
 
 TimerObjs &objs()
 {

@@ -111,7 +111,7 @@ struct TrimPageObjs {
 };
 
 // The list position, kept between visits.
-uint16_t current_selected;
+uint16_t &current_selected = PAGE_KeptPosition(PAGEID_TRIM);
 
 TrimPageObjs &page_objs()
 {

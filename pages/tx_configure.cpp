@@ -227,7 +227,7 @@ struct TxConfigMem {
 };
 
 // The list position, kept between visits.
-uint16_t current_selected;
+uint16_t &current_selected = PAGE_KeptPosition(PAGEID_TXCFG);
 // The calibration's key handler, registered only while it runs.
 button_action calibration_keys_action;
 

@@ -3,6 +3,7 @@
 // edited point by point. Points between those in use follow a straight
 // line from one in use to the next.
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "config/display.h"
@@ -312,6 +313,13 @@ void show_curves(CurveKind which)
 }
 
 }  // namespace
+
+void PAGE_ResetStandardCurves()
+{
+    kind = CurveKind{};
+    mode_shown = 0;
+    memset(in_use, 0, sizeof in_use);
+}
 
 void PAGE_ThroCurvesInit(int8_t)
 {

@@ -214,6 +214,11 @@ void build_page()
 
 }  // namespace
 
+void PAGE_ResetDrExp()
+{
+    type = DrExpType{};
+}
+
 void PAGE_DrExpInit(int8_t)
 {
     PAGE_SetModal(0);

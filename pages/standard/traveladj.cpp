@@ -31,7 +31,7 @@ struct TravelObjs {
 };
 
 // The list position of the last visit.
-uint16_t current_selected;
+uint16_t &current_selected = PAGE_KeptPosition(PAGEID_TRAVELADJ);
 
 uint8_t widened_limit(int32_t travel)
 {
