@@ -290,6 +290,10 @@ intptr_t FLYSKY_Cmds(ProtoCmds cmd)
     // The id in use once running; until then the model's fixed id, as for every
     // module that derives its id at start.
     case PROTO_CMD_CURRENT_ID: return static_cast<intptr_t>(st.id ? st.id : Model.fixed_id);
+    // A stopped module has no id in use: the next model's must not be
+    // answered with this one's.
+    case PROTO_CMD_DEINIT:
+    case PROTO_CMD_RESET: st.id = 0; return PROTOCOL_DefaultAnswer(PROTOCOL_FLYSKY, cmd);
     default: return PROTOCOL_DefaultAnswer(PROTOCOL_FLYSKY, cmd);
     }
 }

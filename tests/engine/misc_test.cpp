@@ -12,6 +12,7 @@ extern "C" size_t strlcpy(char *__restrict dst, const char *__restrict src, size
 
 #include <gtest/gtest.h>
 
+#include "config/model_file.h"
 #include "config/tx.h"
 #include "config/tx_file.h"
 #include "engine/battery.h"
@@ -155,6 +156,8 @@ protected:
         EMU_Reset();
         CLOCK_Init();
         EMU_SetBatteryVoltage(7600);
+        // As at power-on: nothing saved yet, whatever an earlier test saved.
+        CONFIG_ClearModelSaved();
     }
     void TearDown() override { EMU_Reset(); }
     FixtureDir dir;

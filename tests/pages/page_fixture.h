@@ -4,6 +4,7 @@
 #pragma once
 #include <cstring>
 
+#include "config/file_writer.h"
 #include "config/model.h"
 #include "config/tx.h"
 #include "engine/timer.h"
@@ -30,6 +31,8 @@ protected:
              {&Display.smallbox, &Display.bigbox, &Display.micro, &Display.small, &Display.textsel})
             d->font_color = 0xFFFF;
         Display.smallboxneg.style = Display.bigboxneg.style = LABEL_INVERTED;
+        // A failed save of an earlier test must not show its warning here.
+        CONFIG_TakeSaveFailure();
         TIMER_Init();
         PAGE_Init();
         refresh();

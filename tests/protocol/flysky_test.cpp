@@ -172,7 +172,9 @@ TEST_F(FlyskyTest, FixedIdsHopOverTheirSequenceWithoutBinding)
             EXPECT_EQ(air[i].bytes, ref_packet(false, used_id(c.fixed_id), i));
         }
         EXPECT_EQ(delays, std::vector<unsigned>(18, c.variant == CX20 ? 3984 : 1510));
+        // Stopped, it answers the model's id again (0xA5 as given).
         cmds_(PROTO_CMD_DEINIT);
+        EXPECT_EQ(FLYSKY_Cmds(PROTO_CMD_CURRENT_ID), static_cast<intptr_t>(c.fixed_id));
     }
 }
 
