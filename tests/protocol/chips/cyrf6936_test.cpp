@@ -136,7 +136,8 @@ TEST_F(CyrfTest, PowerKeepsTheOtherBitsAndCapsTheLevel)
 
 TEST_F(CyrfTest, RssiTakesTheSecondReadingAfterAStartOfPacket)
 {
-    // The signal strengths off the air, which the chip model does not make.
+    // Readings that saw a start of packet (bit 7), which the noise the chip
+    // model reads never shows.
     std::vector<uint8_t> readings;
     TestChip chip;
     chip.answer = [&readings](int, unsigned pos, uint8_t cmd, uint8_t, uint8_t model) -> uint8_t {
