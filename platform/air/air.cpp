@@ -44,6 +44,7 @@ struct Receiver {
 
 Receiver receiver;
 bool chips_answer;
+uint8_t noise[AIR_NOISE_CHANNELS];
 
 constexpr uint32_t LOSS_SEED = 0x2545F491;
 
@@ -162,6 +163,7 @@ void AIR_Reset()
         q = {};
     receiver = {};
     chips_answer = false;
+    memset(noise, 0, sizeof noise);
     for (int m = 0; m < MODULE_NONE; m++)
         AIR_ResetChip(m);
 }
@@ -174,6 +176,17 @@ void AIR_SetChipsAnswer(bool on)
 bool AIR_ChipsAnswer()
 {
     return chips_answer || receiver.mode != AIR_RECEIVER_OFF;
+}
+
+void AIR_SetNoise(const uint8_t *levels, unsigned count)
+{
+    for (unsigned c = 0; c < AIR_NOISE_CHANNELS; c++)
+        noise[c] = c < count ? static_cast<uint8_t>(levels[c] & 0x1F) : 0;
+}
+
+uint8_t AIR_Noise(unsigned channel)
+{
+    return channel < AIR_NOISE_CHANNELS ? noise[channel] : 0;
 }
 
 bool AIR_SetReceiver(AirReceiverMode mode, unsigned protocol, unsigned kind)

@@ -69,6 +69,12 @@ void AIR_SetChipsAnswer(bool on);
 // Whether the chips answer as the chips would (receiver on, or answering).
 bool AIR_ChipsAnswer();
 
+constexpr unsigned AIR_NOISE_CHANNELS = 80;
+// The noise on rf channels 0..count-1 (0..31, what a chip reads as signal
+// strength there while nothing is sent); channels not given, and all after
+// AIR_Reset, are quiet (0).
+void AIR_SetNoise(const uint8_t *levels, unsigned count);
+
 // ---------------------------------------------------------------------------
 // The virtual receiver
 

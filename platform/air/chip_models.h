@@ -21,5 +21,8 @@ extern const AirChipOps AIR_NRF24L01_MODEL;
 // Indexed by module (protocol/protocol.h's MODULE_*); null: no model.
 extern const AirChipOps *const AIR_CHIP_MODELS[];
 
+// The noise on rf channel `channel` (0 past the band).
+uint8_t AIR_Noise(unsigned channel);
+
 // The host clock the air keeps its time by (ms, wrap-safe).
 uint32_t AIR_Now();

@@ -13,6 +13,7 @@ constexpr uint8_t WRITE = 0x80;
 constexpr uint8_t ADDRESS_MASK = 0x3F;
 
 enum : uint8_t {
+    REG_CHANNEL = 0x00,
     REG_TX_CTRL = 0x02,
     REG_TX_IRQ_STATUS = 0x04,
     REG_RX_CTRL = 0x05,
@@ -21,6 +22,7 @@ enum : uint8_t {
     REG_RX_LENGTH = 0x0A,
     REG_XACT_CFG = 0x0F,
     REG_FRAMING_CFG = 0x10,
+    REG_RSSI = 0x13,
     REG_CRC_SEED_LSB = 0x15,
     REG_CRC_SEED_MSB = 0x16,
     REG_TX_BUFFER = 0x20,
@@ -123,6 +125,11 @@ uint8_t read(uint8_t sent)
     case REG_RX_LENGTH:
         if (packet)
             return static_cast<uint8_t>(len);
+        break;
+    case REG_RSSI:
+        // The noise of the channel tuned (no start of packet seen).
+        if (answers())
+            return AIR_Noise(chip.regs[REG_CHANNEL]);
         break;
     case REG_MFG_ID:
         if (answers())

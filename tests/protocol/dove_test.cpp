@@ -7,6 +7,7 @@
 
 #include "engine/misc.h"
 #include "platform/air/air.h"
+#include "platform/air/chip_models.h"
 #include "protocol/chips/cyrf6936.h"
 #include "tests/protocol/chips/chip_fixture.h"
 #include "tests/protocol/protocol_fixture.h"
@@ -26,30 +27,13 @@ constexpr uint8_t SOPCODES[10][8] = {
     {0xDF, 0xB1, 0xC0, 0x49, 0x62, 0xDF, 0xC1, 0x49}, {0x97, 0xE5, 0x14, 0x72, 0x7F, 0x1A, 0x14, 0x72},
 };
 
-// The CYRF6936 model with what it does not make laid over it: this chip's
-// own manufacturer id (read while the id access is on) and a noise level
-// per channel; a received length past the model's buffer is a garbled one.
-struct DoveChip {
-    uint8_t mfg[6];
-    uint8_t rssi[80];
-    uint8_t channel;
-    uint8_t mfg_access;
-    unsigned count;  // the length register reads this when set past the buffer
-
-    uint8_t answer(int module, unsigned pos, uint8_t command, uint8_t sent, uint8_t model)
-    {
-        if (module != CYRF || pos == 0)
-            return model;
-        switch (command) {
-        case 0x80: channel = sent; return model;
-        case 0xA5: mfg_access = sent; return model;
-        case 0x09: return count > AIR_RX_BYTES ? static_cast<uint8_t>(count) : model;
-        case 0x13: return rssi[channel % 80];
-        case 0x25: return mfg_access == 0xFF ? mfg[(pos - 1) % 6] : 0;
-        default: return model;
-        }
-    }
-} chip;
+// The manufacturer id the CYRF6936 model reads out.
+const uint8_t *model_mfg()
+{
+    AirLink link{};
+    AIR_CYRF6936_MODEL.link(&link);
+    return link.mfg_id;
+}
 
 // What the transmitter is expected to derive.
 struct Expect {
@@ -215,6 +199,25 @@ std::vector<Packet> expected_packets(const Expect &e, const std::vector<Planned>
     return out;
 }
 
+// Two identities: the chip model's on a band with an uneven noise floor,
+// and the echo of an absent chip (all zeros, every channel equally quiet).
+struct Identity {
+    const char *what;
+    bool model;
+};
+constexpr Identity identities[] = {{"chip model", true}, {"echo", false}};
+constexpr uint8_t NO_MFG[6] = {};
+
+void uneven_noise(uint8_t *rssi)
+{
+    for (int c = 0; c < 80; c++)
+        rssi[c] = static_cast<uint8_t>((c * 7 + 11) % 29 + 2);
+    rssi[37] = 0;  // the quietest, then 61 and 17 next quietest
+    rssi[61] = 1;
+    rssi[17] = 1;
+    rssi[38] = 0;  // within 4 of 37: never picked after it
+}
+
 class DoveTest : public ProtocolClockTest {
 protected:
     void SetUp() override
@@ -229,7 +232,6 @@ protected:
         TestChip::uninstall();
         AIR_Reset();
         SIM_ClearRadioCapture();
-        chip = DoveChip{};
         Model.protocol = PROTOCOL_DOVE;
         Model.num_channels = 8;
         for (Limit &l : Model.limits)
@@ -243,13 +245,13 @@ protected:
         AIR_Reset();
         ProtocolClockTest::TearDown();
     }
-    void use_fake_chip()
+    // The chip model, answering as the chip would, on a band with uneven
+    // noise (into `rssi`).
+    static void use_chip_model(uint8_t *rssi)
     {
         AIR_SetChipsAnswer(true);
-        fake_.answer = [](int module, unsigned pos, uint8_t command, uint8_t sent, uint8_t model) {
-            return chip.answer(module, pos, command, sent, model);
-        };
-        fake_.install();
+        uneven_noise(rssi);
+        AIR_SetNoise(rssi, 80);
     }
     // Starts the protocol as the framework does once the sticks are safe.
     void start()
@@ -285,31 +287,8 @@ protected:
         }
     }
 
-    TestChip fake_;
     uint32_t start_ms_ = 0;
 };
-
-// Two identities: one from the fake chip with an uneven noise floor, one
-// from the echo of an absent chip (all zeros, every channel equally quiet).
-struct Identity {
-    const char *what;
-    bool fake;
-    uint8_t mfg[6];
-};
-constexpr Identity identities[] = {
-    {"fake chip", true, {0x5A, 0x13, 0xC7, 0x2E, 0x91, 0x08}},
-    {"echo", false, {0, 0, 0, 0, 0, 0}},
-};
-
-void uneven_noise(uint8_t *rssi)
-{
-    for (int c = 0; c < 80; c++)
-        rssi[c] = static_cast<uint8_t>((c * 7 + 11) % 29 + 2);
-    rssi[37] = 0;  // the quietest, then 61 and 17 next quietest
-    rssi[61] = 1;
-    rssi[17] = 1;
-    rssi[38] = 0;  // within 4 of 37: never picked after it
-}
 
 TEST_F(DoveTest, BindsThenSendsDataAndBeaconsHoppingEveryFourPackets)
 {
@@ -322,14 +301,10 @@ TEST_F(DoveTest, BindsThenSendsDataAndBeaconsHoppingEveryFourPackets)
         Model.limits[2].flags |= CH_FAILSAFE_EN;
         Model.limits[2].failsafe = -100;
         uint8_t rssi[80] = {};
-        if (id.fake) {
-            memcpy(chip.mfg, id.mfg, 6);
-            uneven_noise(chip.rssi);
-            memcpy(rssi, chip.rssi, 80);
-            use_fake_chip();
-        }
-        const Expect e = derive(id.mfg, rssi, 8, 0);
-        if (!id.fake) {
+        if (id.model)
+            use_chip_model(rssi);
+        const Expect e = derive(id.model ? model_mfg() : NO_MFG, rssi, 8, 0);
+        if (!id.model) {
             EXPECT_EQ((std::vector<uint8_t>{4, 8, 12}), std::vector<uint8_t>(e.ch, e.ch + 3));
         }
         start();
@@ -355,10 +330,9 @@ void codes_and_seeds(const std::vector<SimSpiFrame> &fs, Frames *codes, std::vec
 
 TEST_F(DoveTest, BindPhaseUsesTheBindCodeThenTheBoundOne)
 {
-    const uint8_t *m = identities[0].mfg;
-    memcpy(chip.mfg, m, 6);
-    uneven_noise(chip.rssi);
-    use_fake_chip();
+    const uint8_t *m = model_mfg();
+    uint8_t rssi[80];
+    use_chip_model(rssi);
     SIM_TakeSpiFrames();
     PROTOCOL_Init(1);
     Frames codes;
@@ -575,12 +549,10 @@ const TelemCase telem_cases[] = {
 
 TEST_F(DoveTest, ReceivedTelemetryIsParsedIntoTheDoveLayout)
 {
-    memcpy(chip.mfg, identities[0].mfg, 6);
-    uneven_noise(chip.rssi);
-    use_fake_chip();
     uint8_t rssi[80];
-    memcpy(rssi, chip.rssi, 80);
-    const Expect e = derive(chip.mfg, rssi, 8, 0);
+    use_chip_model(rssi);
+    const uint8_t *mfg = model_mfg();
+    const Expect e = derive(mfg, rssi, 8, 0);
     int16_t running_option = -1;
     for (const TelemCase &c : telem_cases) {
         SCOPED_TRACE(c.what);
@@ -594,11 +566,17 @@ TEST_F(DoveTest, ReceivedTelemetryIsParsedIntoTheDoveLayout)
         const uint32_t id = c.foreign ? e.id ^ 0x10101 : e.id;
         for (int i = 0; i < 3; i++)
             p[13 + i] = static_cast<uint8_t>(id >> (8 * i));
-        scramble(p, chip.mfg);
-        // The packet received with `count` bytes (cut or padded to them).
+        scramble(p, mfg);
+        // The packet received with `count` bytes (cut or padded to them); a
+        // count past the chip's buffer is a garbled one of a faulty chip.
         Bytes rx(p.begin(), p.end());
         rx.resize(std::min<unsigned>(c.count, AIR_RX_BYTES), 0);
-        chip.count = c.count;
+        TestChip garbled;
+        garbled.answer = [&c](int, unsigned pos, uint8_t command, uint8_t, uint8_t model) -> uint8_t {
+            return command == 0x09 && pos == 1 ? static_cast<uint8_t>(c.count) : model;
+        };
+        if (c.count > AIR_RX_BYTES)
+            garbled.install();
         memset(&Telemetry, 0, sizeof(Telemetry));
         TELEMETRY_SetType(TELEM_DOVE);
         SIM_TakeSpiFrames();

@@ -58,6 +58,12 @@ void TestChip::uninstall()
     SIM_SetRadioModel(nullptr);
 }
 
+TestChip::~TestChip()
+{
+    if (current == this)
+        uninstall();
+}
+
 void ChipTest::SetUp()
 {
     saved_tx_ = Transmitter;

@@ -22,10 +22,14 @@ using Frames = std::vector<Bytes>;
 // the byte's position within its chip-select frame, the frame's first byte
 // and the byte sent. `answer3wire` serves the A7105's data pin (position
 // counts on from the frame's bytes). Either left null: the model answers.
+// It stands in until uninstalled or destroyed.
 struct TestChip {
     std::function<uint8_t(int module, unsigned pos, uint8_t command, uint8_t sent, uint8_t chip)> answer;
     std::function<uint8_t(int module, unsigned pos, uint8_t command, uint8_t chip)> answer3wire;
 
+    TestChip() = default;
+    TestChip(const TestChip &other) = default;
+    ~TestChip();
     void install();
     static void uninstall();
 };

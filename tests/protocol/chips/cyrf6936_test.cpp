@@ -136,7 +136,8 @@ TEST_F(CyrfTest, PowerKeepsTheOtherBitsAndCapsTheLevel)
 
 TEST_F(CyrfTest, RssiTakesTheSecondReadingAfterAStartOfPacket)
 {
-    // The signal strengths off the air, which the chip model does not make.
+    // Readings that saw a start of packet (bit 7), which the noise the chip
+    // model reads never shows.
     std::vector<uint8_t> readings;
     TestChip chip;
     chip.answer = [&readings](int, unsigned pos, uint8_t cmd, uint8_t, uint8_t model) -> uint8_t {
@@ -172,27 +173,12 @@ TEST_F(CyrfTest, IdentityFromTheSerialNumberWhenATxidIsSet)
     EXPECT_EQ(Bytes(link.mfg_id, link.mfg_id + 6), Bytes(id, id + 6)) << "the chip's manufacturer id";
 }
 
-// A band with an RSSI per channel, answered whenever register 0x13 is read
-// (the chip model makes no readings off the air).
-class Band {
-public:
-    explicit Band(std::vector<uint8_t> rssi) : rssi_(std::move(rssi))
-    {
-        chip_.answer = [this](int, unsigned pos, uint8_t cmd, uint8_t sent, uint8_t model) -> uint8_t {
-            if (pos == 1 && cmd == 0x80)
-                channel_ = sent;  // write of register 0x00
-            if (pos == 1 && cmd == 0x13)
-                return channel_ < rssi_.size() ? rssi_[channel_] : 0;
-            return model;
-        };
-        chip_.install();
-    }
-
-private:
-    std::vector<uint8_t> rssi_;
-    uint8_t channel_ = 0;
-    TestChip chip_;
-};
+// A band with a noise level per channel, read as the RSSI of the channel
+// the chip is tuned to.
+void set_band(const std::vector<uint8_t> &rssi)
+{
+    AIR_SetNoise(rssi.data(), static_cast<unsigned>(rssi.size()));
+}
 
 std::vector<uint8_t> find_best(uint8_t count, uint8_t minspace, uint8_t minch, uint8_t maxch)
 {
@@ -203,7 +189,7 @@ std::vector<uint8_t> find_best(uint8_t count, uint8_t minspace, uint8_t minch, u
 
 TEST_F(CyrfTest, SurveyOfAFlatBandPicksEveryMinspace)
 {
-    Band band(std::vector<uint8_t>(80, 9));
+    set_band(std::vector<uint8_t>(80, 9));
     EXPECT_EQ((std::vector<uint8_t>{4, 8, 12}), find_best(3, 4, 4, 80));
     EXPECT_EQ((std::vector<uint8_t>{4, 9, 14, 19}), find_best(4, 5, 0, 90)) << "minch 0 starts at 4";
     EXPECT_EQ((std::vector<uint8_t>{10, 15}), find_best(2, 5, 10, 20));
@@ -218,7 +204,7 @@ TEST_F(CyrfTest, SurveyPicksTheQuietestAndKeepsItsDistance)
     rssi[60] = 5;  // tie with 50: the lower channel first
     rssi[79] = 0;  // above maxch - 1 = 78: never picked
     rssi[2] = 0;   // below minch 4
-    Band band(rssi);
+    set_band(rssi);
     EXPECT_EQ((std::vector<uint8_t>{30, 50, 60, 4}), find_best(4, 4, 0, 79));
 }
 
@@ -226,7 +212,7 @@ TEST_F(CyrfTest, SurveyStopsBeforeChannel80)
 {
     std::vector<uint8_t> rssi(80, 20);
     rssi[79] = 1;
-    Band band(rssi);
+    set_band(rssi);
     EXPECT_EQ((std::vector<uint8_t>{79}), find_best(1, 1, 4, 90)) << "maxch 90 walks up to 79";
     EXPECT_EQ((std::vector<uint8_t>{79}), find_best(1, 1, 200, 90))
         << "a minch past the band stays inside it";
@@ -234,7 +220,7 @@ TEST_F(CyrfTest, SurveyStopsBeforeChannel80)
 
 TEST_F(CyrfTest, SurveyTunesEveryChannelAndEndsInTransmitMode)
 {
-    Band band(std::vector<uint8_t>(80, 9));
+    set_band(std::vector<uint8_t>(80, 9));
     find_best(1, 1, 4, 80);
     Frames f = frames(CYRF);
     // CRC seed (2), receive mode (2); the first channel starts the receive
