@@ -58,12 +58,7 @@ EOF
 
 (cd "$work/root" && exec "$emu" >"$work/stdout" 2>"$work/stderr") &
 emu_pid=$!
-win=""
-for _ in $(seq 300); do  # up to 30 s: a loaded machine starts the window slowly
-  win="$(xdotool search --class FLTK 2>/dev/null | head -1 || true)"
-  [ -n "$win" ] && break
-  sleep 0.1
-done
+win="$(find_window)"
 [ -n "$win" ] || fail "the window did not appear"
 sleep 0.5
 

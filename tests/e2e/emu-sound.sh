@@ -23,12 +23,7 @@ run_emu() {
     (cd "$work/root" && exec "$emu" >"$work/stdout" 2>"$work/stderr") &
   fi
   emu_pid=$!
-  local win=""
-  for _ in $(seq 300); do  # up to 30 s: a loaded machine starts the window slowly
-    win="$(xdotool search --class FLTK 2>/dev/null | head -1 || true)"
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
+  local win="$(find_window)"
   if [ -z "$win" ]; then
     if kill -0 "$emu_pid" 2>/dev/null; then state="still running"; else state="not running"; fi
     echo "emulator ($state) on display $DISPLAY, its standard error:"; cat "$work/stderr"

@@ -18,12 +18,7 @@ start_emu() {
   printf '[joystick]\ndevice = none\n' >"$work/root/joystick.ini"
   (cd "$work/root" && exec "$emu" >"$work/stdout" 2>"$work/stderr") &
   emu_pid=$!
-  win=""
-  for _ in $(seq 300); do  # up to 30 s: a loaded machine starts the window slowly
-    win="$(xdotool search --class FLTK 2>/dev/null | head -1 || true)"
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
+  win="$(find_window)"
   if [ -z "$win" ]; then
     if kill -0 "$emu_pid" 2>/dev/null; then state="still running"; else state="not running"; fi
     echo "emulator ($state) on display $DISPLAY, its standard error:"; cat "$work/stderr"

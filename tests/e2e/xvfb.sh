@@ -20,3 +20,15 @@ cleanup() {
 }
 trap cleanup EXIT
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+
+# The emulator's window once it is mapped, or nothing after 30 s (a loaded
+# machine starts it slowly).
+find_window() {
+  local w=""
+  for _ in $(seq 300); do
+    w="$(xdotool search --class FLTK 2>/dev/null | head -1 || true)"
+    [ -n "$w" ] && break
+    sleep 0.1
+  done
+  echo "$w"
+}
