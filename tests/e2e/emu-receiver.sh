@@ -10,21 +10,7 @@
 set -euo pipefail
 emu="$(realpath "$1")"; filesystem="$(realpath "$2")"
 
-work="$(mktemp -d)"
-# -noreset and -displayfd as in emu-window.sh.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.05; done
-display=":$(cat "$work/display")"
-emu_pid=""
-cleanup() {
-  [ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+source "$(dirname "$0")/xvfb.sh"
 
 fail() { echo "FAIL: $*"; echo "emulator's standard error:"; cat "$work/stderr" 2>/dev/null || true; exit 1; }
 # Without a window manager xdotool complains of the input focus at every
@@ -72,12 +58,7 @@ EOF
 
 (cd "$work/root" && exec "$emu" >"$work/stdout" 2>"$work/stderr") &
 emu_pid=$!
-win=""
-for _ in $(seq 300); do  # up to 30 s: a loaded machine starts the window slowly
-  win="$(xdotool search --class FLTK 2>/dev/null | head -1 || true)"
-  [ -n "$win" ] && break
-  sleep 0.1
-done
+win="$(find_window)"
 [ -n "$win" ] || fail "the window did not appear"
 sleep 0.5
 

@@ -7,21 +7,7 @@
 set -euo pipefail
 emu="$(realpath "$1")"; filesystem="$(realpath "$2")"
 
-work="$(mktemp -d)"
-# -noreset: a client connecting while the server resets (after its last
-# client left) would be refused.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
-emu_pid=""
-cleanup() {
-  [ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+source "$(dirname "$0")/xvfb.sh"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -37,12 +23,7 @@ run_emu() {
     (cd "$work/root" && exec "$emu" >"$work/stdout" 2>"$work/stderr") &
   fi
   emu_pid=$!
-  local win=""
-  for _ in $(seq 300); do  # up to 30 s: a loaded machine starts the window slowly
-    win="$(xdotool search --class FLTK 2>/dev/null | head -1 || true)"
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
+  local win="$(find_window)"
   if [ -z "$win" ]; then
     if kill -0 "$emu_pid" 2>/dev/null; then state="still running"; else state="not running"; fi
     echo "emulator ($state) on display $DISPLAY, its standard error:"; cat "$work/stderr"

@@ -8,25 +8,7 @@
 set -euo pipefail
 emu="$(realpath "$1")"; sim="$(realpath "$2")"; x11close="$(realpath "$3")"; filesystem="$(realpath "$4")"
 
-work="$(mktemp -d)"
-# Xvfb picks a free display number itself and writes it to the fd given.
-# -noreset: by default the server resets when its last client leaves (the
-# readiness probe below, an emulator that exited), and a client connecting
-# during the reset is refused: the next emulator would fail with "Can't
-# open display".
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.05; done
-display=":$(cat "$work/display")"
-emu_pid=""
-cleanup() {
-  [ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+source "$(dirname "$0")/xvfb.sh"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -36,15 +18,10 @@ start_emu() {
   printf '[joystick]\ndevice = none\n' >"$work/root/joystick.ini"
   (cd "$work/root" && exec "$emu" >"$work/stdout" 2>"$work/stderr") &
   emu_pid=$!
-  win=""
-  for _ in $(seq 300); do  # up to 30 s: a loaded machine starts the window slowly
-    win="$(xdotool search --class FLTK 2>/dev/null | head -1 || true)"
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
+  win="$(find_window)"
   if [ -z "$win" ]; then
     if kill -0 "$emu_pid" 2>/dev/null; then state="still running"; else state="not running"; fi
-    echo "emulator ($state) on display $display, its standard error:"; cat "$work/stderr"
+    echo "emulator ($state) on display $DISPLAY, its standard error:"; cat "$work/stderr"
     fail "the window did not appear"
   fi
   sleep 0.5

@@ -49,6 +49,24 @@ protected:
         if (format != HUBSAN_H107)
             PROTOCOL_Bind();
     }
+    // Hubsan4's sticks at -150 .. +150 % come back within a byte's step,
+    // limited as the transmitter limits them.
+    static void expect_hubsan_sticks_follow()
+    {
+        for (int32_t percent : {-150, -100, 0, 100, 150}) {
+            SCOPED_TRACE(testing::Message() << percent << " %");
+            for (unsigned ch = 0; ch < 4; ch++)
+                Channels[ch] = percent * 100 + static_cast<int32_t>(ch) * 53;
+            advance(3 * HUBSAN_FRAME_MS);
+            std::vector<int> us = servos();
+            ASSERT_GE(us.size(), 4u);
+            for (unsigned ch = 0; ch < 4; ch++) {
+                // A byte per stick: 128 steps to full travel, its ends 0 and 255.
+                const int32_t sent = std::clamp(int32_t{Channels[ch]}, -10000, 10000 - 10000 / 128);
+                EXPECT_NEAR(us[ch], servo_us(sent), 2 * AIR_SERVO_SPAN_US / 128 + 1) << "Ch" << ch + 1;
+            }
+        }
+    }
     // First bytes of the A7105 packets sent since the last call.
     static std::vector<uint8_t> packet_types()
     {
@@ -182,19 +200,7 @@ TEST_F(AirA7105Test, HubsanCompletesTheHandshakeAndItsSticksComeBack)
     advance(HUBSAN_HANDSHAKE_MS);
     EXPECT_TRUE(AIR_ReceiverBound());
     EXPECT_EQ(PROTOCOL_Binding(), 0) << "the receiver's confirmation ends the bind";
-    for (int32_t percent : {-150, -100, 0, 100, 150}) {
-        SCOPED_TRACE(testing::Message() << percent << " %");
-        for (unsigned ch = 0; ch < 4; ch++)
-            Channels[ch] = percent * 100 + static_cast<int32_t>(ch) * 53;
-        advance(3 * HUBSAN_FRAME_MS);
-        std::vector<int> us = servos();
-        ASSERT_GE(us.size(), 4u);
-        for (unsigned ch = 0; ch < 4; ch++) {
-            // A byte per stick: 128 steps to full travel, its ends 0 and 255.
-            const int32_t sent = std::clamp(int32_t{Channels[ch]}, -10000, 10000 - 10000 / 128);
-            EXPECT_NEAR(us[ch], servo_us(sent), 2 * AIR_SERVO_SPAN_US / 128 + 1) << "Ch" << ch + 1;
-        }
-    }
+    expect_hubsan_sticks_follow();
     // The switches come after the first hundred packets.
     Channels[4] = 10000;
     Channels[5] = -10000;
@@ -338,19 +344,7 @@ TEST_F(AirA7105Test, HubsanSticksAndSwitchesComeBackInEachDataLayout)
         ASSERT_TRUE(AIR_ReceiverBound());
         // Past the first hundred packets, which centre the sticks or fix the switches.
         advance(100 * HUBSAN_FRAME_MS);
-        for (int32_t percent : {-150, -100, 0, 100, 150}) {
-            SCOPED_TRACE(testing::Message() << percent << " %");
-            for (unsigned ch = 0; ch < 4; ch++)
-                Channels[ch] = percent * 100 + static_cast<int32_t>(ch) * 53;
-            advance(3 * HUBSAN_FRAME_MS);
-            std::vector<int> us = servos();
-            ASSERT_GE(us.size(), 4u);
-            for (unsigned ch = 0; ch < 4; ch++) {
-                // A byte per stick: 128 steps to full travel, its ends 0 and 255.
-                const int32_t sent = std::clamp(int32_t{Channels[ch]}, -10000, 10000 - 10000 / 128);
-                EXPECT_NEAR(us[ch], servo_us(sent), 2 * AIR_SERVO_SPAN_US / 128 + 1) << "Ch" << ch + 1;
-            }
-        }
+        expect_hubsan_sticks_follow();
         // Every other switch on, then the other way round: each bit lands
         // on its own output.
         for (bool odd : {false, true}) {
