@@ -126,14 +126,7 @@ eventually "after the toggles the elevator's servo did not follow the stick back
 
 kill -0 "$emu_pid" 2>/dev/null || fail "the emulator ended"
 key backslash || true
-for _ in $(seq 100); do
-  kill -0 "$emu_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$emu_pid" 2>/dev/null && fail "the emulator did not exit"
-status=0
-wait "$emu_pid" || status=$?
-emu_pid=""
+wait_exit
 [ "$status" = 0 ] || fail "power key: exit status $status"
 [ -s "$work/stdout" ] && fail "the emulator printed on standard output"
 echo "emulator receiver: all checks passed"

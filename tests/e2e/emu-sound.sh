@@ -31,14 +31,7 @@ run_emu() {
   fi
   sleep 1.5
   xdotool key --window "$win" backslash >/dev/null 2>&1 || true
-  for _ in $(seq 100); do
-    kill -0 "$emu_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$emu_pid" 2>/dev/null && fail "the emulator did not exit"
-  local status=0
-  wait "$emu_pid" || status=$?
-  emu_pid=""
+  wait_exit
   [ "$status" = 0 ] || fail "power key: exit status $status"
   [ -s "$work/stdout" ] && fail "the emulator printed on standard output"
   return 0

@@ -27,18 +27,6 @@ start_emu() {
   sleep 0.5
 }
 
-# Waits for the emulator to end; sets `status` to its exit status.
-wait_exit() {
-  for _ in $(seq 100); do
-    kill -0 "$emu_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$emu_pid" 2>/dev/null && fail "the emulator did not exit"
-  status=0
-  wait "$emu_pid" || status=$?
-  emu_pid=""
-}
-
 shot() { import -window "$win" -crop "$2" +repage "$work/$1.png"; }
 same() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true)" = "0" ]; }
 

@@ -32,3 +32,16 @@ find_window() {
   done
   echo "$w"
 }
+
+# Waits for the emulator to end (10 s at most, else the test fails); sets
+# `status` to its exit status.
+wait_exit() {
+  for _ in $(seq 100); do
+    kill -0 "$emu_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$emu_pid" 2>/dev/null && fail "the emulator did not exit"
+  status=0
+  wait "$emu_pid" || status=$?
+  emu_pid=""
+}
