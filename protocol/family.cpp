@@ -397,6 +397,10 @@ void set_address(bool bind)
         break;
     case NRF_HS6200:
         NRF24L01_SetBitrate(static_cast<uint8_t>(rate));
+        // The emulation sends behind the 5-byte preamble it writes as the
+        // transmit address; the chip's width must say 5 (its reset value
+        // is not a valid width).
+        NRF24L01_WriteReg(NRF_SETUP_AW, ADDRESS_LEN - 2);
         HS6200_SetTXAddr(st.address, ADDRESS_LEN);
         HS6200_Configure(0x0E);
         break;

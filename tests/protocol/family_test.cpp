@@ -724,14 +724,21 @@ TEST_F(FamilyTest, E010SendsAnXn297FrameThroughTheCc2500)
     EXPECT_EQ(air[1].bytes, xn297_frame(addr, expected_frame(21, 0x01, txid, centre, 10)));
 }
 
+// The last value written to NRF24L01 register `reg`, or -1.
+int last_write(const std::vector<SimSpiFrame> &frames, uint8_t reg)
+{
+    int value = -1;
+    for (const SimSpiFrame &f : frames)
+        if (f.module == MODULE_NRF24L01 && f.bytes.size() == 2 && f.bytes[0] == (0x20 | reg))
+            value = f.bytes[1];
+    return value;
+}
+
 // The NRF24L01 rate as the last write of register 0x06 left it (bits 5 and 3).
 int last_rate(const std::vector<SimSpiFrame> &frames)
 {
-    int rate = -1;
-    for (const SimSpiFrame &f : frames)
-        if (f.module == MODULE_NRF24L01 && f.bytes.size() == 2 && f.bytes[0] == (0x20 | 0x06))
-            rate = f.bytes[1] & 0x28;
-    return rate;
+    const int setup = last_write(frames, 0x06);
+    return setup < 0 ? -1 : setup & 0x28;
 }
 
 bool writes_tx_address(const std::vector<SimSpiFrame> &frames, const std::vector<uint8_t> &addr)
@@ -789,6 +796,29 @@ TEST_F(FamilyTest, LayerAndRateFollowTheFormat)
         PROTOCOL_GetEntry(c.id)->cmds(PROTO_CMD_DEINIT);
         PROTOCOL_SetBindState(0);
     }
+}
+
+// Every NRF24L01 module of the family sends 5-byte addresses (or the
+// XN297/HS6200 preambles of 5 bytes): the address width register says so
+// (3), whatever layer the format picks; left at its reset value it is not
+// a width the chip knows.
+TEST_F(FamilyTest, EveryNrfLayerSetsAFiveByteAddressWidth)
+{
+    unsigned modules = 0;
+    for (unsigned id = 1; id < PROTOCOL_COUNT; id++) {
+        if (!FAMILY_Has(id) || PROTOCOL_GetEntry(id)->module != MODULE_NRF24L01)
+            continue;
+        SCOPED_TRACE(PROTOCOL_GetName(id));
+        modules++;
+        memset(&Model, 0, sizeof Model);
+        load(id);
+        SIM_TakeSpiFrames();
+        PROTOCOL_GetEntry(id)->cmds(PROTO_CMD_BIND);
+        EXPECT_EQ(last_write(SIM_TakeSpiFrames(), 0x03), 0x03);
+        PROTOCOL_GetEntry(id)->cmds(PROTO_CMD_DEINIT);
+        PROTOCOL_SetBindState(0);
+    }
+    EXPECT_GT(modules, 20u);
 }
 
 }  // namespace
