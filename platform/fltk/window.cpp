@@ -66,18 +66,32 @@ Fl_Output *servo_fields[NUM_SERVO_FIELDS];
 int shown_servos[NUM_SERVO_FIELDS];
 
 // The receiver's state is shared with the interrupt's radio code: it is
-// changed with the interrupt masked.
-void toggle_receiver()
+// changed with the interrupt masked. F9 turns the receiver of the first
+// kind on and any receiver off; Shift+F9 turns on the kind after the one
+// that is on (from off: the second), for a protocol served by several
+// kinds of receiver, and the first kind again after the last.
+void switch_receiver(bool next_kind)
 {
-    const bool on = AIR_GetReceiver() == AIR_RECEIVER_OFF;
+    const bool was_on = AIR_GetReceiver() != AIR_RECEIVER_OFF;
+    const bool on = next_kind || !was_on;
+    const unsigned kinds = AIR_ReceiverKinds(Model.protocol);
+    unsigned kind = 0;
+    if (next_kind) {
+        kind = was_on ? AIR_ReceiverKind() + 1 : 1;
+        if (kind >= kinds)
+            kind = 0;
+    }
     HOST_MaskInterrupt();
-    const bool ok = AIR_SetReceiver(on ? AIR_RECEIVER_ON : AIR_RECEIVER_OFF, Model.protocol);
+    const bool ok = AIR_SetReceiver(on ? AIR_RECEIVER_ON : AIR_RECEIVER_OFF, Model.protocol, kind);
     HOST_UnmaskInterrupt();
     if (!ok) {
         fprintf(stderr, "tavrolin-emu: no receiver for this model's protocol\n");
         return;
     }
-    fprintf(stderr, "tavrolin-emu: receiver %s\n", on ? "on" : "off");
+    if (on && kinds > 1)
+        fprintf(stderr, "tavrolin-emu: receiver on, kind %u of %u\n", kind + 1, kinds);
+    else
+        fprintf(stderr, "tavrolin-emu: receiver %s\n", on ? "on" : "off");
     for (Fl_Output *f : servo_fields) {
         if (on)
             f->show();
@@ -124,7 +138,7 @@ int mywin::handle(int event)
             return 1;
         }
         if (Fl::event_key() == RECEIVER_KEY) {
-            toggle_receiver();
+            switch_receiver(Fl::event_state(FL_SHIFT) != 0);
             return 1;
         }
         EMU_KeyDown(key_event());

@@ -4,7 +4,8 @@
 # servo fields below the screen; the elevator's field (R2) follows the
 # right stick up and back while the aileron's (R1) stays; F9 hides them
 # again; switched off and on twenty times in flight the receiver comes back
-# with the same outputs, and the power key still ends the program cleanly.
+# with the same outputs, and the power key still ends the program cleanly;
+# with a Hubsan4 model Shift+F9 goes through its two kinds of receiver.
 # The fields are read as screenshots: each is compared with itself earlier
 # or with another field (the same number draws the same pixels).
 set -euo pipefail
@@ -129,4 +130,25 @@ key backslash || true
 wait_exit
 [ "$status" = 0 ] || fail "power key: exit status $status"
 [ -s "$work/stdout" ] && fail "the emulator printed on standard output"
+
+# Hubsan4 is served by two kinds of receiver: Shift+F9 turns on the kind
+# after the one that is on (from off: the second, after the last: the
+# first), F9 turns the receiver off and on as the first kind; the fields
+# show while any kind is on.
+sed -i 's/^protocol=Bayang$/protocol=Hubsan4/' "$work/root/filesystem/koraxt5-QS/models/model1.ini"
+(cd "$work/root" && exec "$emu" >"$work/stdout" 2>"$work/stderr") &
+emu_pid=$!
+win="$(find_window)"
+[ -n "$win" ] || fail "the window did not appear (Hubsan4)"
+sleep 0.5
+key shift+F9 shift+F9 shift+F9 F9 F9
+said() { [ "$(grep '^tavrolin-emu: receiver' "$work/stderr" | tr '\n' '/')" = "$1" ]; }
+expected="tavrolin-emu: receiver on, kind 2 of 2/tavrolin-emu: receiver on, kind 1 of 2/"
+expected+="tavrolin-emu: receiver on, kind 2 of 2/tavrolin-emu: receiver off/tavrolin-emu: receiver on, kind 1 of 2/"
+eventually "Shift+F9 and F9 did not go through the receiver kinds in turn" said "$expected"
+shown() { shot now "$row"; ! same now hidden; }
+eventually "the servo fields are hidden with a receiver on" shown
+key backslash || true
+wait_exit
+[ "$status" = 0 ] || fail "power key (Hubsan4): exit status $status"
 echo "emulator receiver: all checks passed"
