@@ -55,7 +55,8 @@ unsigned events_handled;
 
 // The screenshot key; the transmitter's key map leaves the function keys free.
 constexpr int SCREENSHOT_KEY = FL_F + 12;
-// Turns the virtual receiver at the other end of the air on and off.
+// The virtual receiver at the other end of the air: F9 on and off, Shift+F9
+// the next kind of receiver (switch_receiver below).
 constexpr int RECEIVER_KEY = FL_F + 9;
 constexpr int NUM_SERVO_FIELDS = 12;
 constexpr int SERVO_FIELDS_A_ROW = 4, SERVO_FIELD_WIDTH = 34, SERVO_FIELD_PITCH = 72;
